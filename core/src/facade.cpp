@@ -25,14 +25,18 @@ namespace {
     throw ovnexception_imp(OVN_NO_DECODER, head + std::to_string(streamType) + (playback ? playbackTail : liveTail));
 }
 
-// Only an empty slot becomes -3002: a bad_function_call from inside a plug-in
-// is the plug-in's own failure and passes through like any other.
-template <class Function>
-const Function& requireSlot(const Function& slot) {
-    if (slot.empty()) {
-        throw ovnexception_imp(OVN_NO_OPERATION, boost::bad_function_call().what());
+// Every empty-call error that leaves a request becomes -3002 with the
+// wrapper's own text: an empty slot, and equally an empty function object
+// called inside the plug-in (an empty enumeration callback the host passed
+// on, say). The host sees one error for "an operation that is not there",
+// whoever's function object it was; every other exception passes unchanged.
+template <class Call>
+auto guardEmptyCall(Call call) -> decltype(call()) {
+    try {
+        return call();
+    } catch (const boost::bad_function_call& e) {
+        throw ovnexception_imp(OVN_NO_OPERATION, e.what());
     }
-    return slot;
 }
 
 // Options without a key name no component; they fail like an unknown key.
@@ -44,7 +48,7 @@ boost::shared_ptr<VideoDevSDK> recordFor(const Options* opt) {
 template <class Result, class Options>
 Result callSlot(boost::function<Result(Options*)> VideoDevSDK::*slot, Options* opt) {
     const boost::shared_ptr<VideoDevSDK> record = recordFor(opt);
-    return requireSlot((*record).*slot)(opt);
+    return guardEmptyCall([&] { return ((*record).*slot)(opt); });
 }
 
 template <class Decoder>
@@ -55,7 +59,7 @@ boost::shared_ptr<Decoder> findDecoder(boost::function<boost::shared_ptr<Decoder
         if (make.empty()) {
             continue;
         }
-        boost::shared_ptr<Decoder> decoder = make(streamType);
+        boost::shared_ptr<Decoder> decoder = guardEmptyCall([&] { return make(streamType); });
         if (decoder) {
             return decoder;
         }
@@ -87,7 +91,7 @@ boost::shared_ptr<PtzChan> GetPtzChan(ChanOpt* opt) {
 
 int32_t EnumHostChan(HostOpt* opt, boost::function<void(NodeInfo*)> onNode) {
     const boost::shared_ptr<VideoDevSDK> record = recordFor(opt);
-    return requireSlot(record->EnumHostChan)(opt, onNode);
+    return guardEmptyCall([&] { return record->EnumHostChan(opt, onNode); });
 }
 
 int32_t QueryRcd(QueryRcdOpt* opt) {

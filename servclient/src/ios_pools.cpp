@@ -1,21 +1,20 @@
 #include "ios_pools.h"
 
+#include <mutex>
 #include <stdexcept>
 
-#include <boost/thread/lock_guard.hpp>
-#include <boost/thread/mutex.hpp>
 
 namespace sms {
 namespace {
 
-boost::mutex g_mutex;
+std::mutex g_mutex;
 boost::shared_ptr<NetIosMan> g_net;
 boost::shared_ptr<WorkIosMan> g_work;
 
 }  // namespace
 
 void startPools() {
-    boost::lock_guard<boost::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_mutex);
     if (!g_work) {
         g_work.reset(new WorkIosMan());
     }
@@ -28,7 +27,7 @@ void stopPools() {
     boost::shared_ptr<NetIosMan> net;
     boost::shared_ptr<WorkIosMan> work;
     {
-        boost::lock_guard<boost::mutex> lock(g_mutex);
+        std::lock_guard<std::mutex> lock(g_mutex);
         net.swap(g_net);
         work.swap(g_work);
     }
@@ -42,12 +41,12 @@ void stopPools() {
 }
 
 bool poolsRunning() {
-    boost::lock_guard<boost::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_mutex);
     return g_net && g_work;
 }
 
 boost::shared_ptr<NetIosMan> netIosMan() {
-    boost::lock_guard<boost::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_mutex);
     if (!g_net) {
         throw std::runtime_error("management-server client not initialised");
     }
@@ -55,7 +54,7 @@ boost::shared_ptr<NetIosMan> netIosMan() {
 }
 
 boost::shared_ptr<WorkIosMan> workIosMan() {
-    boost::lock_guard<boost::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_mutex);
     if (!g_work) {
         throw std::runtime_error("management-server client not initialised");
     }

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/make_shared.hpp>
-#include <boost/thread/lock_guard.hpp>
 
 #include "bson_fields.h"
 #include "data_msg.h"
@@ -133,7 +133,7 @@ KelMsgPtr KelSession::request(const KelMsgPtr& msg, int64_t timeoutMs) {
     }
     auto waiter = boost::make_shared<TimeOutMsgWarp>(timeoutMs);
     {
-        boost::lock_guard<boost::mutex> lock(waitersMutex_);
+        std::lock_guard<std::mutex> lock(waitersMutex_);
         waiters_[*sn] = waiter;
     }
     send(msg);
@@ -146,7 +146,7 @@ KelMsgPtr KelSession::request(const KelMsgPtr& msg, int64_t timeoutMs) {
         }
         answer = waiter->answer;
     }
-    boost::lock_guard<boost::mutex> lock(waitersMutex_);
+    std::lock_guard<std::mutex> lock(waitersMutex_);
     auto it = waiters_.find(*sn);
     if (it != waiters_.end() && it->second == waiter) {
         waiters_.erase(it);
@@ -303,7 +303,7 @@ void KelSession::dispatch(const KelMsgPtr& msg, const SockTokenPtr& token) {
             total_ += doc->len;
             DataCallback callback;
             {
-                boost::lock_guard<boost::mutex> lock(callbackMutex_);
+                std::lock_guard<std::mutex> lock(callbackMutex_);
                 callback = dataCallback_;
             }
             // The token travels with the frame: nothing more is read until the
@@ -325,7 +325,7 @@ void KelSession::deliverAnswer(const KelMsgPtr& msg) {
         }
         boost::shared_ptr<TimeOutMsgWarp> waiter;
         {
-            boost::lock_guard<boost::mutex> lock(waitersMutex_);
+            std::lock_guard<std::mutex> lock(waitersMutex_);
             auto it = waiters_.find(*sn);
             if (it == waiters_.end()) {
                 return;  // its request timed out already
@@ -399,7 +399,7 @@ void KelSession::reconnect() {
     }
     DisconnectNotice notice;
     {
-        boost::lock_guard<boost::mutex> lock(callbackMutex_);
+        std::lock_guard<std::mutex> lock(callbackMutex_);
         notice = disconnectNotice_;
     }
     if (notice) {
@@ -458,7 +458,7 @@ void KelSession::finishReconnect(const SocketPtr& sock, const SockTokenPtr& read
     }
     Resubscribe resubscribe;
     {
-        boost::lock_guard<boost::mutex> lock(callbackMutex_);
+        std::lock_guard<std::mutex> lock(callbackMutex_);
         resubscribe = resubscribe_;
     }
     if (resubscribe && resubscribe(sock) != 0) {
@@ -545,22 +545,22 @@ void KelSession::onMeter() {
 }
 
 void KelSession::setDataCallback(DataCallback callback) {
-    boost::lock_guard<boost::mutex> lock(callbackMutex_);
+    std::lock_guard<std::mutex> lock(callbackMutex_);
     dataCallback_ = std::move(callback);
 }
 
 void KelSession::setResubscribe(Resubscribe resubscribe) {
-    boost::lock_guard<boost::mutex> lock(callbackMutex_);
+    std::lock_guard<std::mutex> lock(callbackMutex_);
     resubscribe_ = std::move(resubscribe);
 }
 
 void KelSession::setDisconnectNotice(DisconnectNotice notice) {
-    boost::lock_guard<boost::mutex> lock(callbackMutex_);
+    std::lock_guard<std::mutex> lock(callbackMutex_);
     disconnectNotice_ = std::move(notice);
 }
 
 std::size_t KelSession::waiterCount() const {
-    boost::lock_guard<boost::mutex> lock(waitersMutex_);
+    std::lock_guard<std::mutex> lock(waitersMutex_);
     return waiters_.size();
 }
 

@@ -7,15 +7,20 @@
 // playback opens a session of its own with the same credentials.
 //
 // Threads: socket work, timers, the queue and the dispatch of incoming frames
-// run on the session's network thread; answers, media and re-connection on
-// the worker pool; requests block the calling thread. Asynchronous steps hold
-// the session weakly, so the session ends with its last owner.
+// run on the session's network thread, and so does handing an answer to the
+// request that waits for it: that is a look-up and a wake-up, no application
+// code, and doing it there saves two thread hops per request. Media frames
+// (application callbacks, decoding) and re-connection go to the worker pool,
+// where a slow consumer cannot hold up the network thread. Requests block the
+// calling thread. Asynchronous steps hold the session weakly, so the session
+// ends with its last owner.
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <mutex>
 #include <string>
 
 #include <boost/asio/ip/tcp.hpp>
@@ -23,7 +28,6 @@
 #include <boost/enable_shared_from_this.hpp>
 #include <boost/function.hpp>
 #include <boost/shared_ptr.hpp>
-#include <boost/thread/mutex.hpp>
 #include <boost/weak_ptr.hpp>
 
 #include "deadline_io.h"
@@ -132,14 +136,14 @@ private:
     SocketPtr socket_;
     std::atomic<bool> connected_{false};  // mirrors socket_ for other threads
 
-    mutable boost::mutex callbackMutex_;
+    mutable std::mutex callbackMutex_;
     DataCallback dataCallback_;
     Resubscribe resubscribe_;
     DisconnectNotice disconnectNotice_;
 
     std::deque<KelMsgPtr> queue_;  // network thread only; unbounded
 
-    mutable boost::mutex waitersMutex_;
+    mutable std::mutex waitersMutex_;
     std::map<int32_t, boost::shared_ptr<TimeOutMsgWarp>> waiters_;
 
     std::atomic<int32_t> sn_{0};

@@ -1,9 +1,8 @@
 #include "kel_sms_lib.h"
 
 #include <atomic>
+#include <mutex>
 
-#include <boost/thread/lock_guard.hpp>
-#include <boost/thread/mutex.hpp>
 
 #include <ov/facade.h>
 
@@ -16,14 +15,14 @@ namespace {
 // Serialises starts and stops. Never held while the device layer starts: its
 // start loads plug-ins, one of which starts this library again on the same
 // thread.
-boost::mutex g_lifecycle;
+std::mutex g_lifecycle;
 std::atomic<int32_t> g_count{0};
 
 }  // namespace
 
 int32_t libStart() {
     {
-        boost::lock_guard<boost::mutex> lock(g_lifecycle);
+        std::lock_guard<std::mutex> lock(g_lifecycle);
         if (g_count.load() == 0) {
             startPools();
         }
@@ -52,7 +51,7 @@ int32_t libStop() {
     } catch (...) {
     }
     if (count == 1) {
-        boost::lock_guard<boost::mutex> lock(g_lifecycle);
+        std::lock_guard<std::mutex> lock(g_lifecycle);
         // a start that came in meanwhile found the pools running and keeps them
         if (g_count.load() == 0) {
             // The threads stop first, so no handler runs while the objects

@@ -14,9 +14,24 @@ void runIoService(boost::asio::io_context& io) {
     }
 }
 
+void joinPoolThreads(std::vector<std::thread>& threads) {
+    const std::thread::id self = std::this_thread::get_id();
+    for (std::thread& t : threads) {
+        if (t.get_id() == self) {
+            // A pool stopped from one of its own handlers: that thread cannot
+            // wait for itself. It leaves its loop once the handler returns,
+            // and keeps the service it runs alive until then.
+            t.detach();
+        } else if (t.joinable()) {
+            t.join();
+        }
+    }
+    threads.clear();
+}
+
 NetIosMan::NetIosMan(std::size_t count) {
     if (count == 0) {
-        count = boost::thread::hardware_concurrency();
+        count = std::thread::hardware_concurrency();
     }
     if (count == 0) {
         count = 1;
@@ -25,7 +40,7 @@ NetIosMan::NetIosMan(std::size_t count) {
         auto io = boost::make_shared<boost::asio::io_context>(1);
         guards_.push_back(boost::make_shared<Guard>(io->get_executor()));
         services_.push_back(io);
-        threads_.create_thread([io] { runIoService(*io); });
+        threads_.emplace_back([io] { runIoService(*io); });
     }
 }
 
@@ -46,7 +61,7 @@ void NetIosMan::stop() {
     for (const IoContextPtr& io : services_) {
         io->stop();
     }
-    threads_.join_all();
+    joinPoolThreads(threads_);
 }
 
 }  // namespace sms

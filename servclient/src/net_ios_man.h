@@ -6,12 +6,12 @@
 
 #include <atomic>
 #include <cstddef>
+#include <thread>
 #include <vector>
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/shared_ptr.hpp>
-#include <boost/thread/thread.hpp>
 
 namespace sms {
 
@@ -36,7 +36,7 @@ private:
     typedef boost::asio::executor_work_guard<boost::asio::io_context::executor_type> Guard;
     std::vector<IoContextPtr> services_;
     std::vector<boost::shared_ptr<Guard>> guards_;
-    boost::thread_group threads_;
+    std::vector<std::thread> threads_;
     std::atomic<std::size_t> counter_{0};
     bool stopped_ = false;
 };
@@ -44,5 +44,9 @@ private:
 // Runs a service until it is stopped. An exception that escapes a handler is
 // dropped and the loop goes on, so one bad frame cannot end the pool thread.
 void runIoService(boost::asio::io_context& io);
+
+// Joins the threads of a stopped pool and empties the list; a thread of the
+// list that calls this is let go instead of joined.
+void joinPoolThreads(std::vector<std::thread>& threads);
 
 }  // namespace sms

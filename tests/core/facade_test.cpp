@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -82,7 +84,31 @@ TEST_F(Started, MissingOperationsAreMinus3002) {
     expectOvn([&] { OV::GetLiveH264SubChan(&opt); }, -3002, text);
 }
 
-TEST_F(Started, PluginFailuresPassThroughUnchanged) {
+TEST_F(Started, EmptyCallsInsidePluginsAreMinus3002Too) {
+    // Not only an empty slot: an empty function object that a plug-in calls
+    // (its own, or a callback the host handed in empty) reaches the host as
+    // the same error, with the wrapper's text.
+    OV::RcdChanOpt rcd = {chan("fake"), {2026, 1, 1, 0, 0, 0}, {2026, 1, 1, 1, 0, 0}};
+    OV::HostOpt host = {"fake", "10.0.0.1", "admin", "pw"};
+    OV::QueryRcdOpt query;
+    static_cast<OV::RcdChanOpt&>(query) = rcd;  // callback left empty
+    const std::string text = "call to empty boost::function";
+    const struct {
+        const char* what;
+        std::function<void()> call;
+    } cases[] = {
+        {"plug-in's own empty function", [&] { OV::GetRcdChan(&rcd); }},
+        {"empty enumeration callback", [&] { OV::EnumHostChan(&host, NodeCallback()); }},
+        {"empty search callback", [&] { OV::QueryRcd(&query); }},
+        {"inside a decoder slot", [] { OV::GetLivePlayDec(9); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        expectOvn(c.call, -3002, text);
+    }
+}
+
+TEST_F(Started, OtherPluginFailuresPassThroughUnchanged) {
     OV::ChanOpt failing = chan("fake", "fail");
     try {
         OV::GetLiveChan(&failing);
@@ -91,9 +117,17 @@ TEST_F(Started, PluginFailuresPassThroughUnchanged) {
         EXPECT_EQ(e.code(), -1);
         EXPECT_STREQ(e.message(), "device refused");
     }
-    // an empty function called inside a plug-in is the plug-in's fault, not a missing slot
-    OV::RcdChanOpt rcd = {chan("fake"), {2026, 1, 1, 0, 0, 0}, {2026, 1, 1, 1, 0, 0}};
-    EXPECT_THROW(OV::GetRcdChan(&rcd), boost::bad_function_call);
+    OV::ChanOpt crashing = chan("fake", "crash");
+    try {
+        OV::GetLiveChan(&crashing);
+        ADD_FAILURE();
+    } catch (const OV::ovnexception&) {
+        ADD_FAILURE() << "a standard exception was turned into ovnexception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "socket gone");
+    }
+    OV::ChanOpt odd = chan("fake", "throw-int");
+    EXPECT_THROW(OV::GetLiveChan(&odd), int);
 }
 
 TEST_F(Started, RequestsReachTheirSlot) {

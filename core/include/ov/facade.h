@@ -2,8 +2,10 @@
 
 // The core's public face. Call OV::Init once before any request and OV::Fini
 // once per OV::Init. Failures are thrown as OV::ovnexception: -3001 unknown
-// device-type key, -3002 operation not offered, -3005 no decoder; whatever a
-// plug-in raises passes through unchanged.
+// device-type key, -3002 operation not offered (an empty slot, or any other
+// empty function object called during the request, the wrapper's text as the
+// message), -3005 no decoder; whatever else a plug-in raises passes through
+// unchanged.
 
 #include <cstdint>
 #include <string>

@@ -6,29 +6,14 @@
 // the plug-ins do not read.
 
 #include <cstdint>
+#include <type_traits>
 
 #include <ov/contracts.h>
+// the result records, shared with the client's C interface
+#include <ov/ovsms_shared.h>
 
-// One result of a record search.
-struct OvSmsFindData {
-    int32_t startYear, startMonth, startDay, startHour, startMinute, startSecond;
-    int32_t endYear, endMonth, endDay, endHour, endMinute, endSecond;
-    int64_t size;  // bytes
-};
-
-// Database connection data; texts include their terminating zero.
-struct OvSmsDBInfo {
-    char addr[512];
-    uint16_t port;
-    char dbname[128];
-    char user[128];
-    char passw[128];
-};
-
-struct OvSmsRealStreamState {
-    int32_t rate;   // bytes received during the last second
-    int64_t total;  // bytes received in all
-};
+static_assert(std::is_same<OvWindowHandle, OV::WindowHandle>::value,
+              "the C interface's window handle must be the device layer's");
 
 struct OvSmsRealPlayOpt {
     const char* type;

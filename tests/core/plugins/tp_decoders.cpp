@@ -1,6 +1,7 @@
 // Two keys offering decoders, offered out of key order ("decb" before "deca")
 // so the decoder search's key order is visible. A decoder tells who made it
 // through OpenSound(): 1000 + stream type from "deca", 2000 + type from "decb".
+// "decb" asked for stream type 9 calls an empty function of its own.
 #include "test_provider.h"
 
 namespace {
@@ -51,6 +52,10 @@ boost::shared_ptr<VideoDevSDKMaker> makeA() {
 boost::shared_ptr<VideoDevSDKMaker> makeB() {
     return testplugin::maker("decb", [](VideoDevSDK* sdk) {
         sdk->GetLivePlayDec = [](int32_t type) {
+            if (type == 9) {
+                boost::function<void()> nothing;
+                nothing();
+            }
             return type >= 0 && type <= 2 ? boost::shared_ptr<OV::LivePlayDec>(new TaggedLiveDec(2000 + type))
                                           : boost::shared_ptr<OV::LivePlayDec>();
         };

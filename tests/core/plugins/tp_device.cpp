@@ -1,7 +1,9 @@
 // A device type "fake" with a live channel, an enumeration and a record search.
-// The channel named "fail" makes the plug-in raise its own error; the record
-// channel slot misuses an empty function internally, which must reach the
-// caller unchanged rather than look like a missing operation.
+// Live channels named "fail", "crash" and "throw-int" make the plug-in raise
+// its own error, a standard exception and a non-standard one; the record
+// channel slot calls an empty function internally, and the enumeration and
+// the search call whatever callback the host gave, empty or not.
+#include <stdexcept>
 #include <string>
 
 #include "test_provider.h"
@@ -27,8 +29,15 @@ private:
 };
 
 boost::shared_ptr<OV::LiveChan> openLive(OV::ChanOpt* opt) {
-    if (std::string(opt->chan) == "fail") {
+    const std::string chan = opt->chan;
+    if (chan == "fail") {
         throw OV::ovnexception_imp(-1, "device refused");
+    }
+    if (chan == "crash") {
+        throw std::runtime_error("socket gone");
+    }
+    if (chan == "throw-int") {
+        throw 42;
     }
     return boost::shared_ptr<OV::LiveChan>(new FakeLiveChan());
 }

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Installs the build tree into a scratch prefix, builds host.c there as C99
+# and as C11 with every warning an error, through pkg-config alone, and runs
+# both against a simulated management server started here on a free port.
+#
+#   run.sh <build folder> <smssim> <work folder> <C compiler> [extra flags]
+set -euo pipefail
+. "$(dirname "$0")/../../script_lib.sh"
+here=$(cd "$(dirname "$0")" && pwd)
+build=$1
+smssim=$2
+work=$3
+cc=$4
+read -r -a extra <<<"${5:-}"
+fresh_folder "$work"
+prefix="$work/prefix"
+
+cmake --install "$build" --prefix "$prefix" >"$work/install.txt" || fail "install: $(cat "$work/install.txt")"
+export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
+read -r -a pc <<<"$(pkg-config --cflags --libs ov-servclient ov-runlog)" || fail "pkg-config"
+
+for std in c99 c11; do
+  "$cc" -std=$std -Wall -Wextra -pedantic -Werror "${extra[@]}" "$here/host.c" -o "$work/host_$std" "${pc[@]}" \
+    2>"$work/compile_$std.txt" || fail "host.c as $std: $(cat "$work/compile_$std.txt")"
+done
+
+"$smssim" --port 0 --user cuser:cpass --db-port 4321 \
+  --record "2026-01-02 03:04:05,2026-01-02 04:00:00,100" \
+  --record "2026-03-04 00:00:00,2026-03-04 01:30:00,4294967296" >"$work/sim.txt" 2>&1 &
+sim=$!
+trap 'kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true' EXIT
+for _ in $(seq 1 600); do
+  grep -q "^smssim: listening on " "$work/sim.txt" && break
+  kill -0 "$sim" 2>/dev/null || fail "smssim ended: $(cat "$work/sim.txt")"
+  sleep 0.1
+done
+addr=$(sed -n 's/^smssim: listening on //p' "$work/sim.txt")
+[ -n "$addr" ] || fail "smssim did not start: $(cat "$work/sim.txt")"
+
+expected="login handle 1
+db 127.0.0.1:4321 ovdb sa secret
+record 2026-01-02 03:04:05 2026-01-02 04:00:00 100
+record 2026-03-04 00:00:00 2026-03-04 01:30:00 4294967296
+done"
+for std in c99 c11; do
+  "$work/host_$std" "$addr" cuser cpass >"$work/out_$std.txt" 2>"$work/err_$std.txt" ||
+    fail "host_$std: $(cat "$work/out_$std.txt" "$work/err_$std.txt")"
+  [ "$(cat "$work/out_$std.txt")" = "$expected" ] || fail "host_$std printed: $(cat "$work/out_$std.txt")"
+done
+# the logger wrote beside its installed library, once per run
+count=$(cat "$prefix"/lib/log/* 2>/dev/null | grep -c '\[Info\] c host: 2 recording(s) of chan-1' || true)
+[ "$count" = 2 ] || fail "log lines: $count; $(ls -R "$prefix/lib/log" 2>&1)"
+echo "C host: all checks passed"
