@@ -3,7 +3,6 @@
 #include <mutex>
 #include <stdexcept>
 
-
 namespace sms {
 namespace {
 

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <mutex>
 
-
 #include <ov/facade.h>
 
 #include "handle_registry.h"

@@ -10,6 +10,7 @@
 
 #include <stddef.h>
 
+/* clang-format off */
 #define OV_C_LAYOUT(SIZE, FIELD)                                                                          \
     SIZE(OvWindowHandle)                                                                                  \
     SIZE(OvSmsFindData)                                                                                   \
@@ -58,6 +59,7 @@
     FIELD(KelSmsPlayBackSpeed, playback) FIELD(KelSmsPlayBackSpeed, speed)                                \
     SIZE(KelSmsPlayBackTime)                                                                              \
     FIELD(KelSmsPlayBackTime, playback) FIELD(KelSmsPlayBackTime, year) FIELD(KelSmsPlayBackTime, second)
+/* clang-format on */
 
 #ifdef __cplusplus
 extern "C" {

@@ -5,8 +5,8 @@
 #include <future>
 #include <memory>
 
-#include <boost/asio/post.hpp>
 #include <gtest/gtest.h>
+#include <boost/asio/post.hpp>
 
 #include "net_ios_man.h"
 #include "work_ios_man.h"

@@ -68,8 +68,8 @@ static int run(const char* address, const char* user, const char* passw) {
     while (KelSms_Find_Next(search, &found) == 0) {
         printf("record %04d-%02d-%02d %02d:%02d:%02d %04d-%02d-%02d %02d:%02d:%02d %lld\n", (int)found.startYear,
                (int)found.startMonth, (int)found.startDay, (int)found.startHour, (int)found.startMinute,
-               (int)found.startSecond, (int)found.endYear, (int)found.endMonth, (int)found.endDay,
-               (int)found.endHour, (int)found.endMinute, (int)found.endSecond, (long long)found.size);
+               (int)found.startSecond, (int)found.endYear, (int)found.endMonth, (int)found.endDay, (int)found.endHour,
+               (int)found.endMinute, (int)found.endSecond, (long long)found.size);
         ++count;
     }
     OVLogInfo("c host: %d recording(s) of %s", count, find.id);
