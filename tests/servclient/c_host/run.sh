@@ -24,18 +24,9 @@ for std in c99 c11; do
     2>"$work/compile_$std.txt" || fail "host.c as $std: $(cat "$work/compile_$std.txt")"
 done
 
-"$smssim" --port 0 --user cuser:cpass --db-port 4321 \
+start_smssim "$smssim" "$work/sim.txt" --user cuser:cpass --db-port 4321 \
   --record "2026-01-02 03:04:05,2026-01-02 04:00:00,100" \
-  --record "2026-03-04 00:00:00,2026-03-04 01:30:00,4294967296" >"$work/sim.txt" 2>&1 &
-sim=$!
-trap 'kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true' EXIT
-for _ in $(seq 1 600); do
-  grep -q "^smssim: listening on " "$work/sim.txt" && break
-  kill -0 "$sim" 2>/dev/null || fail "smssim ended: $(cat "$work/sim.txt")"
-  sleep 0.1
-done
-addr=$(sed -n 's/^smssim: listening on //p' "$work/sim.txt")
-[ -n "$addr" ] || fail "smssim did not start: $(cat "$work/sim.txt")"
+  --record "2026-03-04 00:00:00,2026-03-04 01:30:00,4294967296"
 
 expected="login handle 1
 db 127.0.0.1:4321 ovdb sa secret
@@ -43,7 +34,7 @@ record 2026-01-02 03:04:05 2026-01-02 04:00:00 100
 record 2026-03-04 00:00:00 2026-03-04 01:30:00 4294967296
 done"
 for std in c99 c11; do
-  "$work/host_$std" "$addr" cuser cpass >"$work/out_$std.txt" 2>"$work/err_$std.txt" ||
+  "$work/host_$std" "$sim_addr" cuser cpass >"$work/out_$std.txt" 2>"$work/err_$std.txt" ||
     fail "host_$std: $(cat "$work/out_$std.txt" "$work/err_$std.txt")"
   [ "$(cat "$work/out_$std.txt")" = "$expected" ] || fail "host_$std printed: $(cat "$work/out_$std.txt")"
 done
