@@ -36,7 +36,8 @@ done"
 for std in c99 c11; do
   "$work/host_$std" "$sim_addr" cuser cpass >"$work/out_$std.txt" 2>"$work/err_$std.txt" ||
     fail "host_$std: $(cat "$work/out_$std.txt" "$work/err_$std.txt")"
-  [ "$(cat "$work/out_$std.txt")" = "$expected" ] || fail "host_$std printed: $(cat "$work/out_$std.txt")"
+  # the logger's lines go to standard output as well
+  [ "$(grep -v ' \[Info\] ' "$work/out_$std.txt")" = "$expected" ] || fail "host_$std printed: $(cat "$work/out_$std.txt")"
 done
 # the logger wrote beside its installed library, once per run
 count=$(cat "$prefix"/lib/log/* 2>/dev/null | grep -c '\[Info\] c host: 2 recording(s) of chan-1' || true)
