@@ -1,6 +1,6 @@
 #include <new>
 
-#include <psmux/ps_muxer.h>
+#include <mpegps/ps_muxer.h>
 
 #include "generic_mpeg4_ps_muxer.h"
 #include "generic_ps_muxer.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <new>
 
-#include <psmux/ps_muxer.h>
+#include <mpegps/ps_muxer.h>
 
 #include "ps_writer.h"
 

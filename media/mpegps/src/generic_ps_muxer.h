@@ -1,6 +1,6 @@
 #pragma once
 
-#include <psmux/ps_muxer.h>
+#include <mpegps/ps_muxer.h>
 
 #include "ps_writer.h"
 

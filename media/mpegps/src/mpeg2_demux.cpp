@@ -1,9 +1,11 @@
-#include <demux/mpeg2_demux.h>
+#include <mpegps/mpeg2_demux.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
+
+#include <mpegps/ps_clock.h>
 
 namespace hik {
 
@@ -51,19 +53,6 @@ size_t findStartCode(const uint8_t* bytes, size_t from, size_t limit) {
         i = one + 1;
     }
     return kNone;
-}
-
-// 33-bit SCR base of an MPEG-2 pack header, from its bytes 4 to 8; the
-// extension is ignored.
-uint64_t scrBase(const uint8_t* b) {
-    return (uint64_t((b[4] >> 3) & 0x07) << 30) | (uint64_t(b[4] & 0x03) << 28) | (uint64_t(b[5]) << 20) |
-           (uint64_t(b[6] >> 3) << 15) | (uint64_t(b[6] & 0x03) << 13) | (uint64_t(b[7]) << 5) | (b[8] >> 3);
-}
-
-// 33-bit PTS from its five bytes.
-uint64_t pts(const uint8_t* b) {
-    return (uint64_t((b[0] >> 1) & 0x07) << 30) | (uint64_t(b[1]) << 22) | (uint64_t(b[2] >> 1) << 15) |
-           (uint64_t(b[3]) << 7) | (b[4] >> 1);
 }
 
 // Start codes that are passed over by one byte: the video start codes that
@@ -200,7 +189,7 @@ void CMpeg2Demux::scan(const uint8_t* bytes, size_t count, size_t& consumed) {
 
         if (id == 0xBA) {
             deliverPack();
-            const size_t header = 14 + (unit[13] & 7);
+            const size_t header = mpegps::packHeaderLength(unit);
             packFlag_ = PACK_PLAIN;
             if (!isStartCode(unit + header)) {
                 say(kBadUnit);
@@ -278,7 +267,7 @@ void CMpeg2Demux::scan(const uint8_t* bytes, size_t count, size_t& consumed) {
             continue;
         }
         if (unit[7] & 0xC0) {
-            lastPesTimeMs_ = pts(unit + 9) / 90;
+            lastPesTimeMs_ = mpegps::clockMs(mpegps::ptsValue(unit + 9));
         }
         const size_t payloadAt = 9 + size_t(unit[8]);
         if (id == kVideoId) {
@@ -308,7 +297,7 @@ void CMpeg2Demux::deliverPack() {
     if (callback_ && video_.size() > 0) {
         uint8_t head[9] = {};
         std::memcpy(head, packHead_, packHeadLength_);
-        callback_(kVideoId, video_.data(), video_.size(), scrBase(head) / 90, packFlag_);
+        callback_(kVideoId, video_.data(), video_.size(), mpegps::clockMs(mpegps::scrBase(head)), packFlag_);
     }
     video_.empty();
     videoDropping_ = false;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include <psmux/ps_muxer.h>
+#include <mpegps/ps_muxer.h>
 
 namespace psmux {
 

@@ -10,7 +10,7 @@
 
 #include <ov/contracts.h>
 
-#include <demux/mpeg2_demux.h>
+#include <mpegps/mpeg2_demux.h>
 
 #include "login_hd.h"
 #include "pts_check.h"

@@ -16,7 +16,7 @@ std::atomic<int32_t> g_sdkUsers{0};
 
 }  // namespace
 
-void FillVideoDevSDK(VideoDevSDK* sdk) {
+void FillHikVideoDevSDK(VideoDevSDK* sdk) {
     using boost::placeholders::_1;
     sdk->GetLiveChan = boost::bind(&MakeLiveChan, _1, 0, true);
     sdk->GetLiveSubChan = boost::bind(&MakeLiveChan, _1, 1, true);

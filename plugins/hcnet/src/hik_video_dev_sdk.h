@@ -8,13 +8,13 @@ const char* const kDeviceType = "hik";
 
 // Fills the record of the "hik" key. Slots of operations this plug-in does
 // not offer (yet) stay empty.
-void FillVideoDevSDK(VideoDevSDK* sdk);
+void FillHikVideoDevSDK(VideoDevSDK* sdk);
 
 // The maker the plug-in's provider hands to the core.
 struct HikVideoDevSDK : VideoDevSDKMaker {
     HikVideoDevSDK() {
         name = kDeviceType;
-        fill = &FillVideoDevSDK;
+        fill = &FillHikVideoDevSDK;
     }
 };
 

@@ -15,9 +15,11 @@ public:
     }
 };
 
-}  // namespace
-
-OV_PLUGIN_ENTRY {
+bool Connect(plugin::Host& host) {
     host.add(new HikVideoDevSDKProvider());
     return true;
 }
+
+}  // namespace
+
+OV_PLUGIN_CONNECT(Connect)

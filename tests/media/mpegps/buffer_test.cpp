@@ -1,4 +1,4 @@
-#include <demux/buffer.h>
+#include <mpegps/buffer.h>
 
 #include <vector>
 

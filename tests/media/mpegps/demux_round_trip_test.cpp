@@ -1,21 +1,21 @@
 // H.264 access units through the Hik muxer and back through the
 // demultiplexer, and program streams written by FFmpeg's muxer.
 
-#include <demux/mpeg2_demux.h>
-#include <psmux/ps_muxer.h>
+#include <mpegps/mpeg2_demux.h>
+#include <mpegps/ps_muxer.h>
 
 #include <cstdio>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <pstest/demux_recorder.h>
 #include <pstest/ffmpeg_ps.h>
 #include <pstest/media_sample.h>
-
-#include "demux_recorder.h"
+#include <pstest/ps_builder.h>
 
 namespace {
 
-using dmxtest::Delivery;
+using pstest::Delivery;
 
 const std::vector<uint8_t> kDelimiter = {0x00, 0x00, 0x00, 0x01, 0x09, 0x30, 0x00, 0x00};
 
@@ -72,9 +72,9 @@ TEST(DemuxRoundTripTest, HikMuxedH264ComesBackFrameByFrame) {
     // the last frame waits for a pack header that never comes
     expected.pop_back();
 
-    for (const auto& chunking : dmxtest::chunkings()) {
+    for (const auto& chunking : pstest::chunkings()) {
         SCOPED_TRACE(chunking.name);
-        const dmxtest::Pass pass = dmxtest::demuxOnce(file, chunking);
+        const pstest::Pass pass = pstest::demuxOnce(file, chunking);
         EXPECT_EQ(pass.printed, "");
         ASSERT_EQ(pass.recorder.got.size(), expected.size());
         for (size_t i = 0; i < expected.size(); ++i) {
@@ -85,7 +85,7 @@ TEST(DemuxRoundTripTest, HikMuxedH264ComesBackFrameByFrame) {
 
 // A pack header and padding after the end, so that the last pack goes out.
 std::vector<uint8_t> withFlush(std::vector<uint8_t> stream) {
-    dmxtest::PsBuilder tail;
+    pstest::PsBuilder tail;
     tail.pack(uint64_t(1) << 32).padding();
     stream.insert(stream.end(), tail.bytes.begin(), tail.bytes.end());
     return stream;
@@ -122,10 +122,10 @@ TEST(DemuxRoundTripTest, ReadsWhatFfmpegWrote) {
     const auto stream = withFlush(pstest::ffmpegWritePs(video, pstest::PsVideoTag::Mpeg2, audio));
 
     std::vector<Delivery> reference;
-    for (const auto& chunking : dmxtest::chunkings()) {
+    for (const auto& chunking : pstest::chunkings()) {
         SCOPED_TRACE(chunking.name);
         // what is printed is not checked: the end code before the flush draws a warning
-        const dmxtest::Pass pass = dmxtest::demuxOnce(stream, chunking);
+        const pstest::Pass pass = pstest::demuxOnce(stream, chunking);
         const auto videoOut = pass.recorder.of(0xE0);
         EXPECT_EQ(joined(videoOut), joined(video));
         EXPECT_EQ(joined(pass.recorder.of(0xC0)), joined(audio));
@@ -153,7 +153,7 @@ TEST(DemuxRoundTripTest, FfmpegH264StreamIds) {
     const auto audio = pstest::encodeMp2(1);
     for (const auto tag : {pstest::PsVideoTag::H264, pstest::PsVideoTag::Mpeg4}) {
         const auto stream = withFlush(pstest::ffmpegWritePs(video, tag, audio));
-        const dmxtest::Recorder recorder = dmxtest::demuxOnce(stream, dmxtest::chunkings().front()).recorder;
+        const pstest::Recorder recorder = pstest::demuxOnce(stream, pstest::chunkings().front()).recorder;
         EXPECT_EQ(joined(recorder.of(0xC0)), joined(audio));
         if (tag == pstest::PsVideoTag::H264) {
             EXPECT_TRUE(recorder.of(0xE0).empty());

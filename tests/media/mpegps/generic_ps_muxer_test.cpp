@@ -1,10 +1,10 @@
-#include <psmux/ps_muxer.h>
+#include <mpegps/ps_muxer.h>
 
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "ps_output.h"
+#include <pstest/ps_output.h>
 
 namespace {
 

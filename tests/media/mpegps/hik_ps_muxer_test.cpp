@@ -1,11 +1,11 @@
-#include <psmux/ps_muxer.h>
+#include <mpegps/ps_muxer.h>
 
 #include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "ps_output.h"
+#include <pstest/ps_output.h>
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include <demux/mpeg2_demux.h>
+#include <mpegps/mpeg2_demux.h>
 
 #include <cstdio>
 #include <memory>
@@ -7,14 +7,14 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-
-#include "demux_recorder.h"
+#include <pstest/demux_recorder.h>
+#include <pstest/ps_builder.h>
 
 namespace {
 
-using dmxtest::Delivery;
-using dmxtest::PsBuilder;
-using dmxtest::Recorder;
+using pstest::Delivery;
+using pstest::PsBuilder;
+using pstest::Recorder;
 
 const std::string kBadUnit = "dmx: Warning in CMpeg2Demux::Demultiplex - ((*PDW & 0x00FFFFFF) != 0x00010000).";
 
@@ -62,9 +62,9 @@ TEST(Mpeg2DemuxTest, PacksBecomeFramesOnePackLate) {
         {0xE0, c, 1, hik::PACK_PLAIN},     {0xE0, d, 1000, hik::PACK_MAP_MPEG4},
         {0xE0, e, 1001, hik::PACK_SYSTEM}, {0xE0, a, 2000, hik::PACK_SYSTEM},
     };
-    for (const auto& chunking : dmxtest::chunkings()) {
+    for (const auto& chunking : pstest::chunkings()) {
         SCOPED_TRACE(chunking.name);
-        const dmxtest::Pass pass = dmxtest::demuxOnce(stream.bytes, chunking);
+        const pstest::Pass pass = pstest::demuxOnce(stream.bytes, chunking);
         EXPECT_EQ(pass.printed, "");
         EXPECT_EQ(pass.recorder.got, expected);
     }
@@ -135,9 +135,9 @@ TEST(Mpeg2DemuxTest, ResynchronisesAfterGarbageAndBrokenUnits) {
     stream.pack(1800).raw({0x00, 0x00, 0x01, 0xE0, 0x00, 0x50}).raw(pattern(200, 6));  // length lands nowhere
     stream.pack(2700).pes(0xE0, b).raw({0x00, 0x00, 0x01, 0xBA}).raw(pattern(16, 3));  // pack header not followed
     stream.pack(3600).padding();
-    for (const auto& chunking : dmxtest::chunkings()) {
+    for (const auto& chunking : pstest::chunkings()) {
         SCOPED_TRACE(chunking.name);
-        const dmxtest::Pass pass = dmxtest::demuxOnce(stream.bytes, chunking);
+        const pstest::Pass pass = pstest::demuxOnce(stream.bytes, chunking);
         EXPECT_EQ(pass.printed, kBadUnit + kBadUnit);
         const std::vector<Delivery> expected = {{0xE0, a, 10, 0}, {0xE0, b, 30, 0}};
         EXPECT_EQ(pass.recorder.got, expected);
@@ -153,7 +153,7 @@ TEST(Mpeg2DemuxTest, VideoBeforeTheFirstPackHeader) {
     hik::CMpeg2Demux demux;
     Recorder recorder;
     demux.SetEsCBK(recorder.callback());
-    dmxtest::feed(demux, stream.bytes, dmxtest::chunkings()[0]);
+    pstest::feed(demux, stream.bytes, pstest::chunkings()[0]);
     // bytes 4..8 are 00 10 80 00 00: read as an SCR that is 0x1080000 ticks
     ASSERT_EQ(recorder.got.size(), 1u);
     EXPECT_EQ(recorder.got[0].timeMs, 0x1080000u / 90);
@@ -314,7 +314,7 @@ TEST(Mpeg2DemuxTest, VideoOfOnePackIsBounded) {
     Recorder recorder;
     demux.SetEsCBK(recorder.callback());
     StdoutCapture out;
-    dmxtest::feed(demux, stream.bytes, dmxtest::chunkings()[2]);
+    pstest::feed(demux, stream.bytes, pstest::chunkings()[2]);
     EXPECT_EQ(out.text(), "dmx: Warning in CMpeg2Demux::Demultiplex - video frame over 4194304 bytes dropped.");
     ASSERT_EQ(recorder.got.size(), 1u);
     EXPECT_EQ(recorder.got[0].data, chunk);

@@ -1,7 +1,7 @@
 // FFmpeg's program-stream demuxer, which nobody here wrote, reads what the
 // muxers write and must give back the H.264 bytes that went in.
 
-#include <psmux/ps_muxer.h>
+#include <mpegps/ps_muxer.h>
 
 #include <vector>
 
@@ -13,7 +13,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
-#include "ps_output.h"
+#include <pstest/ps_output.h>
 
 namespace {
 

@@ -11,9 +11,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <hiksimtest/hik_stream.h>
 #include <hiksimtest/journal.h>
 #include <ov/devcore.h>
+#include <pstest/ps_builder.h>
+#include <pstest/stream_files.h>
 
 using testing::Contains;
 using testing::HasSubstr;
@@ -28,8 +29,7 @@ protected:
             startJournal_ = hiksimtest::Journal();
         }
         HikSim_Reset();
-        const std::string path =
-            hiksimtest::WriteFile("plugin.ps", hiksimtest::MakeHikStream(hiksimtest::FakeVideo(10, 0, 5)));
+        const std::string path = pstest::WriteFile("plugin.ps", pstest::MakeHikStream(pstest::FakeVideo(10, 0, 5)));
         const std::string device = R"({"host": "127.0.0.1", "users": {"admin": "12345"}, "analogChannels": 2,
             "ipChannels": 2, "firstDigitalChannel": 33, "pacing": "fast", "channels": {"*": {"main": ")" +
                                    path + R"("}}})";

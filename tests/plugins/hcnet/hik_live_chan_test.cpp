@@ -11,18 +11,19 @@
 #include <gtest/gtest.h>
 #include <boost/make_shared.hpp>
 
-#include <hiksimtest/hik_stream.h>
 #include <ov/ovnexception.h>
 #include <ov/text/gbk.h>
+#include <pstest/ps_builder.h>
+#include <pstest/stream_files.h>
 
 #include "hik_error_text.h"
 #include "sim_fixture.h"
 
-using hiksimtest::FakeAccessUnit;
-using hiksimtest::PsFrame;
 using hiktest::Calls;
 using hiktest::Frame;
 using hiktest::FrameLog;
+using pstest::FakeAccessUnit;
+using pstest::PsFrame;
 using testing::ElementsAre;
 using testing::HasSubstr;
 
@@ -45,7 +46,7 @@ std::vector<PsFrame> videoWithAudio() {
 
 class HikLiveChanTest : public hiktest::SimTest {
 protected:
-    std::vector<uint8_t> stream() override { return hiksimtest::MakeHikStream(videoWithAudio()); }
+    std::vector<uint8_t> stream() override { return pstest::MakeHikStream(videoWithAudio()); }
 
     boost::shared_ptr<OV::LiveChan> open(int32_t slot, const char* chan = "1", const char* addr = "10.2.0.1") {
         OV::ChanOpt opt = {"hik", addr, "admin", "12345", chan};
@@ -67,7 +68,7 @@ protected:
     // A second recorder on `port` whose channels send the given frames.
     void addRecorder(int port, const std::vector<PsFrame>& frames) {
         const std::string path =
-            hiksimtest::WriteFile("recorder" + std::to_string(port) + ".ps", hiksimtest::MakeHikStream(frames));
+            pstest::WriteFile("recorder" + std::to_string(port) + ".ps", pstest::MakeHikStream(frames));
         ASSERT_EQ(0, HikSim_AddDevice(hiktest::RecorderJson(path, port).c_str())) << HikSim_LastMessage();
     }
 };

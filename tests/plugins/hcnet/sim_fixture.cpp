@@ -1,7 +1,8 @@
 #include "sim_fixture.h"
 
-#include <hiksimtest/hik_stream.h>
 #include <hiksimtest/journal.h>
+#include <pstest/ps_builder.h>
+#include <pstest/stream_files.h>
 
 #include "hik_video_dev_sdk.h"
 
@@ -49,7 +50,7 @@ void SimTest::SetUp() {
     static hik::SdkUse sdk;
     ASSERT_EQ(0, HikSim_Reset());
     static int files = 0;
-    streamPath_ = hiksimtest::WriteFile("stream" + std::to_string(++files) + ".ps", stream());
+    streamPath_ = pstest::WriteFile("stream" + std::to_string(++files) + ".ps", stream());
     ASSERT_EQ(0, HikSim_AddDevice(RecorderJson(streamPath_, 8000).c_str())) << HikSim_LastMessage();
     ASSERT_EQ(0, HikSim_AddDevice(RecorderJson(streamPath_, 8001).c_str())) << HikSim_LastMessage();
 }
@@ -61,7 +62,7 @@ void SimTest::TearDown() {
 }
 
 std::vector<uint8_t> SimTest::stream() {
-    return hiksimtest::MakeHikStream(hiksimtest::FakeVideo(10));
+    return pstest::MakeHikStream(pstest::FakeVideo(10));
 }
 
 }  // namespace hiktest

@@ -6,7 +6,7 @@
 #
 #   ovctl_sms_test.sh <ovctl> <smssim> <work folder>
 set -euo pipefail
-. "$(dirname "$0")/../script_lib.sh"
+. "$(dirname "$0")/../../script_lib.sh"
 ovctl=$1
 smssim=$2
 work=$3

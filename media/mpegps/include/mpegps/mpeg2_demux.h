@@ -10,7 +10,7 @@
 
 #include <boost/function.hpp>
 
-#include <demux/buffer.h>
+#include <mpegps/buffer.h>
 
 namespace hik {
 

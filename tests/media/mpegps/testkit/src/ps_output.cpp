@@ -1,4 +1,4 @@
-#include "ps_output.h"
+#include <pstest/ps_output.h>
 
 #include <cstdlib>
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include <demux/mpeg2_demux.h>
+#include <mpegps/mpeg2_demux.h>
 
-namespace dmxtest {
+namespace pstest {
 
 struct Delivery {
     uint8_t id;
@@ -53,19 +53,4 @@ struct Pass {
 };
 Pass demuxOnce(const std::vector<uint8_t>& bytes, const Chunking& chunking);
 
-// Builds program-stream units.
-class PsBuilder {
-public:
-    PsBuilder& pack(uint64_t scrBase, int stuffing = 0);
-    PsBuilder& systemHeader();
-    // stream map whose first entry has the given stream type
-    PsBuilder& map(uint8_t firstStreamType);
-    PsBuilder& pes(uint8_t id, const std::vector<uint8_t>& payload, int64_t pts = -1);
-    PsBuilder& raw(const std::vector<uint8_t>& bytes);
-    // a padding packet of `size` bytes: enough bytes behind the last pack
-    // header for it to be examined
-    PsBuilder& padding(size_t size = 200);
-    std::vector<uint8_t> bytes;
-};
-
-}  // namespace dmxtest
+}  // namespace pstest

@@ -1,7 +1,8 @@
 #pragma once
 
-// Small Hikvision-style program streams for tests: the 40-byte "IMKH" header,
-// then one pack per frame (pack header, a stream map before key frames, the
+// Program streams made by hand for tests: units one by one (PsBuilder), and
+// small Hikvision-style streams built from them (the 40-byte "IMKH" header,
+// then one pack per frame: pack header, a stream map before key frames, the
 // payload in PES packets with a PTS). Times are chosen freely, so a test can
 // make the clock jump.
 
@@ -9,7 +10,22 @@
 #include <string>
 #include <vector>
 
-namespace hiksimtest {
+namespace pstest {
+
+// Builds program-stream units.
+class PsBuilder {
+public:
+    PsBuilder& pack(uint64_t scrBase, int stuffing = 0);
+    PsBuilder& systemHeader();
+    // stream map whose first entry has the given stream type
+    PsBuilder& map(uint8_t firstStreamType);
+    PsBuilder& pes(uint8_t id, const std::vector<uint8_t>& payload, int64_t pts = -1);
+    PsBuilder& raw(const std::vector<uint8_t>& bytes);
+    // a padding packet of `size` bytes: enough bytes behind the last pack
+    // header for it to be examined
+    PsBuilder& padding(size_t size = 200);
+    std::vector<uint8_t> bytes;
+};
 
 struct PsFrame {
     int64_t timeMs;
@@ -31,10 +47,4 @@ std::vector<uint8_t> FakeAccessUnit(bool key, int index, std::size_t size);
 // frames at 25 per second from startMs, a key frame every `gop`
 std::vector<PsFrame> FakeVideo(int count, int64_t startMs = 0, int gop = 25, std::size_t size = 1500);
 
-// A folder of its own under the temporary folder, made on first use and
-// removed when the program ends.
-const std::string& TempDir();
-std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes);
-std::vector<uint8_t> ReadFile(const std::string& path);
-
-}  // namespace hiksimtest
+}  // namespace pstest

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include <psmux/ps_muxer.h>
+#include <mpegps/ps_muxer.h>
 
 namespace pstest {
 
