@@ -11,8 +11,8 @@
 //
 // Usage: psmux_bench [seconds=60] [repeats=7] (each figure is the best of the repeats)
 
-#include <demux/mpeg2_demux.h>
-#include <psmux/ps_muxer.h>
+#include <mpegps/mpeg2_demux.h>
+#include <mpegps/ps_muxer.h>
 
 #include <algorithm>
 #include <chrono>

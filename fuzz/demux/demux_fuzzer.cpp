@@ -7,7 +7,7 @@
 // FFmpeg's "vob" muxer output of testsrc with mp2 audio, each behind the two
 // control bytes, reduced with -merge=1.
 
-#include <demux/mpeg2_demux.h>
+#include <mpegps/mpeg2_demux.h>
 
 #include <algorithm>
 #include <cstdint>

@@ -8,8 +8,8 @@
 // truncated SPS in that layout, written by hand from
 // ffmpeg -f lavfi -i testsrc -c:v libx264 output.
 
-#include <demux/mpeg2_demux.h>
-#include <psmux/ps_muxer.h>
+#include <mpegps/mpeg2_demux.h>
+#include <mpegps/ps_muxer.h>
 
 #include <algorithm>
 #include <cstdint>

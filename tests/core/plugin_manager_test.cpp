@@ -103,6 +103,9 @@ TEST_F(PluginManagerTest, FailedLoadsPrintTheirLines) {
          "Library symbol \"plugin_connect\" not found.\n"
          "Failed to initialize plugin \"tp_noentry\": plugin_connect function not found\n"},
         {pluginFile("tp_false"), "Self registry failed on plugin \"tp_false\".\n"},
+        {pluginFile("tp_throws"),
+         "Exception leaving plugin_connect.\n"
+         "Self registry failed on plugin \"tp_throws\".\n"},
         {pluginFile("tp_badversion"),
          "Incompatible VideoDevSDKMaker provider version.\n"
          "Incompatible VideoDevSDKMaker provider version.\n"

@@ -7,4 +7,5 @@
 #include <ov/ovnexception.h>
 #include <ov/ovsms_records.h>
 #include <ov/plugin.h>
+#include <ov/plugin_entry.h>
 #include <ov/videodevsdk.h>

@@ -6,6 +6,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include <mpegps/ps_clock.h>
+
 namespace hiksim {
 namespace {
 
@@ -16,10 +18,7 @@ bool startCodeAt(const uint8_t* b, std::size_t n, std::size_t i) {
 }  // namespace
 
 int64_t packTimeMs(const uint8_t* p) {
-    const uint64_t scr = (uint64_t(p[4] & 0x38) << 27) | (uint64_t(p[4] & 0x03) << 28) | (uint64_t(p[5]) << 20) |
-                         (uint64_t(p[6] & 0xF8) << 12) | (uint64_t(p[6] & 0x03) << 13) | (uint64_t(p[7]) << 5) |
-                         (uint64_t(p[8]) >> 3);
-    return int64_t(scr / 90);
+    return int64_t(mpegps::clockMs(mpegps::scrBase(p)));
 }
 
 std::shared_ptr<const PsSource> PsSource::load(const std::string& path) {
@@ -56,13 +55,13 @@ void PsSource::index() {
         }
         const uint8_t id = b[i + 3];
         if (id == 0xBA) {
-            if (i + 14 > n) {
+            if (i + mpegps::kPackHeaderMinBytes > n) {
                 break;
             }
             packs_.push_back(Pack{i, packTimeMs(&b[i])});
-            i += 14 + (b[i + 13] & 7);
+            i += mpegps::packHeaderLength(&b[i]);
         } else if (id > 0xBA && i + 6 <= n) {
-            const std::size_t next = i + 6 + ((std::size_t(b[i + 4]) << 8) | b[i + 5]);
+            const std::size_t next = i + mpegps::unitLength(&b[i]);
             i = (next <= n && (next == n || startCodeAt(b, n, next))) ? next : i + 1;
         } else {
             ++i;

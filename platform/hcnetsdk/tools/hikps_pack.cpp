@@ -17,7 +17,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include <psmux/ps_muxer.h>
+#include <mpegps/ps_muxer.h>
 
 namespace {
 

@@ -9,26 +9,26 @@ const char* const kFileType = "file";
 
 FileVideoDevSDK::FileVideoDevSDK() {
     name = kFileType;
-    fill = &fillFileVideoDevSDK;
+    fill = &FillFileVideoDevSDK;
 }
 
-void fillFileVideoDevSDK(VideoDevSDK* sdk) {
+void FillFileVideoDevSDK(VideoDevSDK* sdk) {
     // one kind of stream only: the main, sub and H.264 channels are the same
-    sdk->GetLiveChan = &openFileChan;
-    sdk->GetLiveSubChan = &openFileChan;
-    sdk->GetLiveH264Chan = &openFileChan;
-    sdk->GetLiveH264SubChan = &openFileChan;
-    sdk->GetLivePlayDec = &makeLivePlayDec;
+    sdk->GetLiveChan = &OpenFileChan;
+    sdk->GetLiveSubChan = &OpenFileChan;
+    sdk->GetLiveH264Chan = &OpenFileChan;
+    sdk->GetLiveH264SubChan = &OpenFileChan;
+    sdk->GetLivePlayDec = &MakeLivePlayDec;
 }
 
-boost::shared_ptr<OV::LiveChan> openFileChan(OV::ChanOpt* opt) {
+boost::shared_ptr<OV::LiveChan> OpenFileChan(OV::ChanOpt* opt) {
     if (!opt || !opt->chan) {
         return {};
     }
     return FileLiveDec::open(opt->chan);
 }
 
-boost::shared_ptr<OV::LivePlayDec> makeLivePlayDec(int32_t streamType) {
+boost::shared_ptr<OV::LivePlayDec> MakeLivePlayDec(int32_t streamType) {
     if (streamType != OV::STREAM_H264) {
         return {};
     }

@@ -16,11 +16,11 @@ struct FileVideoDevSDK : VideoDevSDKMaker {
     FileVideoDevSDK();
 };
 
-void fillFileVideoDevSDK(VideoDevSDK* sdk);
+void FillFileVideoDevSDK(VideoDevSDK* sdk);
 
 // Slots 0 to 3: the file is ChanOpt::chan; empty when it cannot be opened.
-boost::shared_ptr<OV::LiveChan> openFileChan(OV::ChanOpt* opt);
+boost::shared_ptr<OV::LiveChan> OpenFileChan(OV::ChanOpt* opt);
 // Slot 30: an H264LiveDec for stream type 0, empty for every other type.
-boost::shared_ptr<OV::LivePlayDec> makeLivePlayDec(int32_t streamType);
+boost::shared_ptr<OV::LivePlayDec> MakeLivePlayDec(int32_t streamType);
 
 }  // namespace local

@@ -5,13 +5,13 @@
 namespace local {
 
 H264Data::H264Data(const uint8_t* data, int32_t size)
-    : bytes_(new uint8_t[size > 0 ? size : 1]), size_(size > 0 ? size : 0), key_(holdsKeyPicture(data, size)) {
+    : bytes_(new uint8_t[size > 0 ? size : 1]), size_(size > 0 ? size : 0), key_(HoldsKeyPicture(data, size)) {
     if (size_ > 0) {
         std::memcpy(bytes_.get(), data, size_);
     }
 }
 
-bool holdsKeyPicture(const uint8_t* data, int32_t size) {
+bool HoldsKeyPicture(const uint8_t* data, int32_t size) {
     if (!data) {
         return false;
     }

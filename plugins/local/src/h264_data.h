@@ -25,6 +25,6 @@ private:
 
 // True when the byte stream holds an SPS (7) or an IDR slice (5) before its
 // first non-IDR slice.
-bool holdsKeyPicture(const uint8_t* data, int32_t size);
+bool HoldsKeyPicture(const uint8_t* data, int32_t size);
 
 }  // namespace local

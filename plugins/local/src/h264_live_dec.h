@@ -11,11 +11,11 @@
 #include <boost/thread/thread.hpp>
 #include <boost/weak_ptr.hpp>
 
+#include <mpegps/ps_muxer.h>
 #include <ov/avc/picture.h>
 #include <ov/avc/stream_dec.h>
 #include <ov/avc/yuv_render.h>
 #include <ov/contracts.h>
-#include <psmux/ps_muxer.h>
 
 #include "frame_cache.h"
 

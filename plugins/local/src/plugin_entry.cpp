@@ -1,6 +1,6 @@
 // localbridge.ovn: offers the "file" device type to the device layer.
 
-#include <ov/plugin.h>
+#include <ov/plugin_entry.h>
 #include <ov/videodevsdk.h>
 
 #include "file_video_dev_sdk.h"
@@ -15,14 +15,12 @@ public:
     }
 };
 
+bool Connect(plugin::Host& host) {
+    host.add(new FileVideoDevSDKProvider());
+    return true;
+}
+
 }  // namespace
 }  // namespace local
 
-OV_PLUGIN_ENTRY {
-    try {
-        host.add(new local::FileVideoDevSDKProvider());
-        return true;
-    } catch (...) {
-        return false;  // nothing leaves a C export
-    }
-}
+OV_PLUGIN_CONNECT(local::Connect)

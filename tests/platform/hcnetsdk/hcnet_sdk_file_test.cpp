@@ -8,8 +8,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
-
-#include <hiksimtest/hik_stream.h>
+#include <pstest/ps_builder.h>
 
 TEST(HcNetSdkFileTest, RecordersOfTheNamedFileAreThereAfterInit) {
     const char* env = std::getenv("OV_HIKSIM_FILE");
@@ -17,7 +16,7 @@ TEST(HcNetSdkFileTest, RecordersOfTheNamedFileAreThereAfterInit) {
     const std::string file = env;
     const std::string folder = file.substr(0, file.rfind('/'));
     {
-        const auto stream = hiksimtest::MakeHikStream(hiksimtest::FakeVideo(3));
+        const auto stream = pstest::MakeHikStream(pstest::FakeVideo(3));
         std::ofstream ps(folder + "/clip.ps", std::ios::binary | std::ios::trunc);
         ps.write(reinterpret_cast<const char*>(stream.data()), std::streamsize(stream.size()));
         std::ofstream json(file, std::ios::trunc);

@@ -14,8 +14,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <hiksimtest/hik_stream.h>
 #include <hiksimtest/journal.h>
+#include <pstest/ps_builder.h>
+#include <pstest/stream_files.h>
 
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -53,10 +54,10 @@ struct Sink {
 class HcNetSdkTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        mainStream_ = hiksimtest::MakeHikStream(hiksimtest::FakeVideo(20));
-        subStream_ = hiksimtest::MakeHikStream(hiksimtest::FakeVideo(20, 5000, 25, 100));
-        mainPath_ = hiksimtest::WriteFile("main.ps", mainStream_);
-        subPath_ = hiksimtest::WriteFile("sub.ps", subStream_);
+        mainStream_ = pstest::MakeHikStream(pstest::FakeVideo(20));
+        subStream_ = pstest::MakeHikStream(pstest::FakeVideo(20, 5000, 25, 100));
+        mainPath_ = pstest::WriteFile("main.ps", mainStream_);
+        subPath_ = pstest::WriteFile("sub.ps", subStream_);
     }
 
     void SetUp() override {
@@ -333,13 +334,13 @@ TEST_F(HcNetSdkTest, BadDeviceDescriptionsSayWhy) {
 }
 
 TEST_F(HcNetSdkTest, LoadFileTakesStreamsBesideIt) {
-    hiksimtest::WriteFile("beside.ps", mainStream_);
+    pstest::WriteFile("beside.ps", mainStream_);
     const std::string json = R"({"devices": [
         // comments are allowed
         {"host": "cam-a", "users": {"admin": "1"}, "analogChannels": 1, "channels": {"1": {"main": "beside.ps"}}},
         {"host": "cam-b", "port": 9000, "users": {"admin": "2"}}
     ]})";
-    const std::string path = hiksimtest::WriteFile("devices.json", std::vector<uint8_t>(json.begin(), json.end()));
+    const std::string path = pstest::WriteFile("devices.json", std::vector<uint8_t>(json.begin(), json.end()));
     EXPECT_EQ(2, HikSim_LoadFile(path.c_str())) << HikSim_LastMessage();
     HcDeviceInfo info;
     const int32_t user = NET_DVR_Login_V30("cam-a", 8000, "admin", "1", &info);
@@ -348,7 +349,7 @@ TEST_F(HcNetSdkTest, LoadFileTakesStreamsBesideIt) {
     const HcPreviewInfo p = preview(1);
     EXPECT_GE(NET_DVR_RealPlay_V40(user, &p, nullptr, nullptr), 0);
 
-    EXPECT_EQ(-1, HikSim_LoadFile((hiksimtest::TempDir() + "/none.json").c_str()));
+    EXPECT_EQ(-1, HikSim_LoadFile((pstest::TempDir() + "/none.json").c_str()));
     EXPECT_THAT(HikSim_LastMessage(), HasSubstr("none.json"));
 }
 

@@ -3,24 +3,24 @@
 #include <stdexcept>
 
 #include <gtest/gtest.h>
-
-#include <hiksimtest/hik_stream.h>
+#include <pstest/ps_builder.h>
+#include <pstest/stream_files.h>
 
 using hiksim::PsSource;
-using hiksimtest::MakeHikStream;
-using hiksimtest::PsFrame;
+using pstest::MakeHikStream;
+using pstest::PsFrame;
 
 TEST(PsSourceTest, ScrOfAPackHeaderInMilliseconds) {
     // the worked example of a 1000 ms pack header, and the 33-bit extremes
     const uint8_t example[] = {0x00, 0x00, 0x01, 0xBA, 0x44, 0x00, 0x16, 0xFC, 0x84, 0x01};
     EXPECT_EQ(1000, hiksim::packTimeMs(example));
     for (int64_t ms : {int64_t(0), int64_t(40), int64_t(95443717)}) {
-        EXPECT_EQ(ms, hiksim::packTimeMs(hiksimtest::PackHeader(ms).data())) << ms;
+        EXPECT_EQ(ms, hiksim::packTimeMs(pstest::PackHeader(ms).data())) << ms;
     }
 }
 
 TEST(PsSourceTest, IndexesEveryPackWithItsTime) {
-    auto frames = hiksimtest::FakeVideo(5, 1000);
+    auto frames = pstest::FakeVideo(5, 1000);
     frames[2].payload.resize(130000, 0x55);  // spans three PES packets
     auto source = PsSource::fromBytes(MakeHikStream(frames), "five");
     ASSERT_EQ(5u, source->packs().size());
@@ -38,7 +38,7 @@ TEST(PsSourceTest, IndexesEveryPackWithItsTime) {
 TEST(PsSourceTest, AClockSteppingBackDoesNotHurryTheStream) {
     std::vector<PsFrame> frames;
     for (int64_t t : {1000, 1040, 1080, 500, 540}) {
-        frames.push_back(PsFrame{t, hiksimtest::FakeAccessUnit(false, 0, 10)});
+        frames.push_back(PsFrame{t, pstest::FakeAccessUnit(false, 0, 10)});
     }
     auto source = PsSource::fromBytes(MakeHikStream(frames), "steps");
     const int64_t due[] = {0, 40, 80, 80, 80};
@@ -58,12 +58,12 @@ TEST(PsSourceTest, RefusesFilesThatAreNoRecorderStream) {
     for (const auto& bytes : bad) {
         EXPECT_THROW(PsSource::fromBytes(bytes, "bad"), std::runtime_error);
     }
-    EXPECT_THROW(PsSource::load(hiksimtest::TempDir() + "/missing.ps"), std::runtime_error);
+    EXPECT_THROW(PsSource::load(pstest::TempDir() + "/missing.ps"), std::runtime_error);
 }
 
 TEST(PsSourceTest, GarbageBetweenPacksIsPassedOver) {
-    auto bytes = MakeHikStream(hiksimtest::FakeVideo(3));
-    auto second = MakeHikStream(hiksimtest::FakeVideo(1, 120));
+    auto bytes = MakeHikStream(pstest::FakeVideo(3));
+    auto second = MakeHikStream(pstest::FakeVideo(1, 120));
     bytes.insert(bytes.end(), {0x00, 0x00, 0x01, 0xE0, 0xFF, 0xFF, 0x12});  // a unit whose length leads nowhere
     bytes.insert(bytes.end(), second.begin() + 40, second.end());
     auto source = PsSource::fromBytes(bytes, "garbage");

@@ -8,8 +8,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-
-#include <hiksimtest/hik_stream.h>
+#include <pstest/ps_builder.h>
 
 using hiksim::PsSource;
 using hiksim::StreamPump;
@@ -43,7 +42,7 @@ struct Capture {
 };
 
 std::shared_ptr<const PsSource> smallSource() {
-    return PsSource::fromBytes(hiksimtest::MakeHikStream(hiksimtest::FakeVideo(10)), "small");
+    return PsSource::fromBytes(pstest::MakeHikStream(pstest::FakeVideo(10)), "small");
 }
 
 }  // namespace
@@ -83,9 +82,9 @@ TEST(StreamPumpTest, HeaderOnceThenTheStreamInVaryingBlocksOverAndOver) {
 
 TEST(StreamPumpTest, RealTimePacingHoldsBackLaterPacks) {
     // packs 10 s apart: only the first can have gone out when we stop
-    std::vector<hiksimtest::PsFrame> frames = hiksimtest::FakeVideo(2, 0, 25, 50000);
+    std::vector<pstest::PsFrame> frames = pstest::FakeVideo(2, 0, 25, 50000);
     frames[1].timeMs = 10000;
-    auto source = PsSource::fromBytes(hiksimtest::MakeHikStream(frames), "slow");
+    auto source = PsSource::fromBytes(pstest::MakeHikStream(frames), "slow");
     Capture seen;
     StreamPump pump(source, true, 1, [&](uint32_t t, uint8_t* d, uint32_t n) { seen.receive(t, d, n); });
     pump.start();

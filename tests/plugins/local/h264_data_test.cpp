@@ -25,7 +25,7 @@ TEST(H264DataTest, KeyPicturesAreThoseWithAnSpsOrAnIdrSlice) {
     };
     for (const Case& c : cases) {
         const int32_t size = static_cast<int32_t>(c.bytes.size());
-        EXPECT_EQ(local::holdsKeyPicture(c.bytes.data(), size), c.key) << c.name;
+        EXPECT_EQ(local::HoldsKeyPicture(c.bytes.data(), size), c.key) << c.name;
         local::H264Data copy(c.bytes.data(), size);
         EXPECT_EQ(copy.key(), c.key) << c.name;
         EXPECT_EQ(std::vector<uint8_t>(copy.data(), copy.data() + copy.size()), c.bytes) << c.name;
