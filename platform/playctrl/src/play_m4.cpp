@@ -21,7 +21,8 @@ std::string headerText(const uint8_t* header, uint32_t size) {
     }
     if (size >= 4) {
         std::string magic(reinterpret_cast<const char*>(header), 4);
-        std::replace_if(magic.begin(), magic.end(), [](char c) { return c < 0x20 || c > 0x7E; }, '.');
+        std::replace_if(
+            magic.begin(), magic.end(), [](char c) { return c < 0x20 || c > 0x7E; }, '.');
         return "header \"" + magic + "\"";
     }
     return "header";
@@ -88,8 +89,8 @@ PLAYM4_API int32_t PlayM4_OpenStream(int32_t port, const uint8_t* header, uint32
         headerText(header, headerSize) + ", " + std::to_string(headerSize) + ", " + std::to_string(bufferSize);
     return portCall("PlayM4_OpenStream", port, args, [&](Port& p) {
         const bool noHeader = header == nullptr && headerSize == 0;
-        const bool isHeader = headerSize == PLAYM4_HEADER_SIZE && header != nullptr &&
-                              std::memcmp(header, "IMKH", 4) == 0;
+        const bool isHeader =
+            headerSize == PLAYM4_HEADER_SIZE && header != nullptr && std::memcmp(header, "IMKH", 4) == 0;
         if (!noHeader && !isHeader) {
             return uint32_t(PLAYM4_HEADER_ERROR);
         }

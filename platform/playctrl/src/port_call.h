@@ -16,8 +16,8 @@ namespace playsim {
 // gets the port, returns a PLAYM4_* code and may set the result of a success.
 // Not even a failure to journal leaves the C boundary.
 template <class Result, class Body>
-Result portCall(const char* function, int32_t number, const std::string& args, Result okResult,
-                Result failResult, Body body) noexcept try {
+Result portCall(const char* function, int32_t number, const std::string& args, Result okResult, Result failResult,
+                Body body) noexcept try {
     PortTable& table = PortTable::get();
     const std::shared_ptr<Port> port = table.find(number);
     uint32_t error = PLAYM4_NOERROR;

@@ -10,11 +10,11 @@ namespace {
 boost::shared_ptr<AVC::StreamDec> createDecoder(VideoCodec codec) {
     AVC::DecOpt opt{0, 0, 0};
     switch (codec) {
-    case VideoCodec::H264:
-        opt.codec = AVC::CODEC_ID_H264;
-        break;
-    default:
-        return {};
+        case VideoCodec::H264:
+            opt.codec = AVC::CODEC_ID_H264;
+            break;
+        default:
+            return {};
     }
     return AVC::CreateDec(&opt);
 }

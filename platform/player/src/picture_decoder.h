@@ -4,8 +4,8 @@
 #include <queue>
 #include <vector>
 
-#include <boost/shared_ptr.hpp>
 #include <ov/avc/stream_dec.h>
+#include <boost/shared_ptr.hpp>
 
 #include "ps_framer.h"
 

@@ -74,9 +74,7 @@ struct Player::Impl {
         int64_t livePendingMs = 0;
     };
 
-    bool consuming() const {
-        return state == PortState::Playing || (state == PortState::Paused && stepsToShow > 0);
-    }
+    bool consuming() const { return state == PortState::Playing || (state == PortState::Paused && stepsToShow > 0); }
     bool hasInput() const { return source == Source::Stream ? queue.size() > 0 : !endOfFile; }
 
     void start() {
@@ -152,9 +150,8 @@ struct Player::Impl {
     // the last seek asked.
     void renew(Pipeline& p, uint64_t generationNow) {
         p.generation = generationNow;
-        p.framer.reset(new PsFramer([this, &p, generationNow](const CodedPicture& coded) {
-            onPicture(p, coded, generationNow);
-        }));
+        p.framer.reset(
+            new PsFramer([this, &p, generationNow](const CodedPicture& coded) { onPicture(p, coded, generationNow); }));
         p.decoder = PictureDecoder();
         p.clock.reset();
         p.livePending.reset();
@@ -191,8 +188,7 @@ struct Player::Impl {
 
     // Waits until the picture is due (recorded mode), or while paused, then
     // shows it. Returns early when the generation ends.
-    void present(Pipeline& p, const boost::shared_ptr<AVC::Picture>& picture, int64_t timeMs,
-                 uint64_t generationNow) {
+    void present(Pipeline& p, const boost::shared_ptr<AVC::Picture>& picture, int64_t timeMs, uint64_t generationNow) {
         WindowId target = 0;
         {
             std::unique_lock<std::mutex> lock(mutex);
@@ -217,8 +213,7 @@ struct Player::Impl {
                     return;
                 }
                 const StreamClock::Wall::time_point now = StreamClock::Wall::now();
-                const StreamClock::Wall::time_point due =
-                    mode == OpenMode::Live ? now : p.clock.due(timeMs, now);
+                const StreamClock::Wall::time_point due = mode == OpenMode::Live ? now : p.clock.due(timeMs, now);
                 if (due <= now) {
                     break;
                 }
@@ -492,8 +487,7 @@ bool Player::setPlayPosition(double fraction) {
     if (impl_->source != Source::File) {
         return false;
     }
-    const int64_t target =
-        impl_->index.firstMs() + static_cast<int64_t>(fraction * double(impl_->index.durationMs()));
+    const int64_t target = impl_->index.firstMs() + static_cast<int64_t>(fraction * double(impl_->index.durationMs()));
     const PsFileIndex::Entry entry = impl_->index.keyAt(target);
     impl_->seekOffset = fraction == 0.0 ? 0 : entry.offset;
     // the position answers the seek at once, before the first picture there is shown

@@ -7,12 +7,12 @@ namespace {
 
 VideoCodec codecOfPack(int32_t flag, VideoCodec current) {
     switch (flag) {
-    case hik::PACK_MAP_H264:
-        return VideoCodec::H264;
-    case hik::PACK_MAP_MPEG4:
-        return VideoCodec::Mpeg4;
-    default:
-        return current;
+        case hik::PACK_MAP_H264:
+            return VideoCodec::H264;
+        case hik::PACK_MAP_MPEG4:
+            return VideoCodec::Mpeg4;
+        default:
+            return current;
     }
 }
 
@@ -20,9 +20,8 @@ VideoCodec codecOfPack(int32_t flag, VideoCodec current) {
 // header ends the picture before it, and the padding gives the demultiplexer
 // the bytes it waits for before it looks at a unit.
 std::vector<uint8_t> endOfStream() {
-    std::vector<uint8_t> bytes = {0x00, 0x00, 0x01, 0xBA, 0x44, 0x00, 0x04, 0x00,
-                                  0x04, 0x01, 0x01, 0x89, 0xC3, 0xF8, 0x00, 0x00,
-                                  0x01, 0xBE, 0x00, 200 - 6};
+    std::vector<uint8_t> bytes = {0x00, 0x00, 0x01, 0xBA, 0x44, 0x00, 0x04, 0x00, 0x04, 0x01,
+                                  0x01, 0x89, 0xC3, 0xF8, 0x00, 0x00, 0x01, 0xBE, 0x00, 200 - 6};
     bytes.resize(200 + 14, 0xFF);
     return bytes;
 }

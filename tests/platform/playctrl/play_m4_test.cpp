@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include <pstest/media_sample.h>
 #include <psmux/ps_muxer.h>
+#include <pstest/media_sample.h>
 
 namespace {
 

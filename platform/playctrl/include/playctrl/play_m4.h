@@ -39,7 +39,7 @@ extern "C" {
 #define PLAYM4_NO_PICTURE 15      /* nothing shown yet to capture */
 #define PLAYM4_BUF_TOO_SMALL 16   /* the JPEG needs more room: see the size returned */
 #define PLAYM4_NO_FREE_PORT 17
-#define PLAYM4_INJECTED_FAULT 99  /* a failure queued by PlayCtrlSim_FailNext without a code */
+#define PLAYM4_INJECTED_FAULT 99 /* a failure queued by PlayCtrlSim_FailNext without a code */
 
 /* An X11 window id; 0 decodes without drawing. */
 typedef uintptr_t PLAYM4_HWND;
