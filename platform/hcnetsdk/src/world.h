@@ -9,11 +9,15 @@
 
 #include <hcnetsdk/hcnet_sdk.h>
 
-#include "journal.h"
+#include <ov/vendorsim/journal.h>
 #include "sim_device.h"
 #include "stream_pump.h"
 
 namespace hiksim {
+
+using vendorsim::FaultPlan;
+using vendorsim::Journal;
+using vendorsim::quoted;
 
 // A logged-in user id.
 struct Session {

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-namespace hiksim {
+namespace vendorsim {
 
-// What the vendor calls were, one line each, and which calls must fail next.
+// What the vendor calls of a simulated vendor library were, one line each,
+// and which calls must fail next: shared by our vendor stand-ins.
 class Journal {
 public:
     static const std::size_t kMaxEntries = 100000;  // the oldest go first
@@ -41,4 +42,4 @@ private:
 // Quoted text for journal lines; null shows as NULL.
 std::string quoted(const char* text);
 
-}  // namespace hiksim
+}  // namespace vendorsim

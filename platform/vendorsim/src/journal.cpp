@@ -1,6 +1,6 @@
-#include "journal.h"
+#include <ov/vendorsim/journal.h>
 
-namespace hiksim {
+namespace vendorsim {
 
 void Journal::add(std::string line) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -69,4 +69,4 @@ std::string quoted(const char* text) {
     return text == nullptr ? "NULL" : "\"" + std::string(text) + "\"";
 }
 
-}  // namespace hiksim
+}  // namespace vendorsim
