@@ -20,6 +20,7 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include <ov/avc/file_dec.h>
 #include <ov/devcore.h>
@@ -187,9 +188,10 @@ struct Counters {
     long long headers = 0;  // kind 5 blocks
     long long keys = 0;     // kind 1 key frames
     long long bytes = 0;
-    long long skipped = 0;   // blocks of another stream type than the decoder's
-    long long blocks = 0;    // of `frames`, the kind 4 ones: a vendor's stream cut anywhere
-    long long recorded = 0;  // bytes handed to the decoder's recording
+    long long skipped = 0;         // blocks of another stream type than the decoder's
+    long long blocks = 0;          // of `frames`, the kind 4 ones: a vendor's stream cut anywhere
+    long long recorded = 0;        // bytes handed to the decoder's recording
+    long long recordedFrames = 0;  // and the blocks they came in
 };
 
 // What the channel's thread shares with the command. The channel calls
@@ -313,6 +315,7 @@ private:
         decoder_->InputData(type, frame->data, frame->size);
         if (recording_) {
             counters_.recorded += frame->size;
+            ++counters_.recordedFrames;
         }
     }
 
@@ -376,6 +379,54 @@ void checkWritable(const std::string& path, const char* option, bool regularOnly
         throw std::runtime_error(std::string(option) + ": \"" + path +
                                  "\" is not a regular file; a recording goes to a file whose length can be checked");
     }
+}
+
+// Pack headers (00 00 01 BA) in a program stream: the H.264 decoder's
+// recording packs each frame in one pack, and no H.264 byte stream holds the
+// sequence (0xBA is no NAL unit header). -1 when the file cannot be read.
+long long countPacks(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        return -1;
+    }
+    std::vector<unsigned char> buffer(1 << 20);
+    long long packs = 0;
+    uint32_t last = 0xFFFFFFFF;
+    size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0) {
+        for (size_t i = 0; i < n; ++i) {
+            last = (last << 8) | buffer[i];
+            packs += last == 0x000001BA;
+        }
+    }
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    return failed ? -1 : packs;
+}
+
+// Whether the recording holds all that was given to the decoder; empty when
+// it does, else what is missing. The decoder's calls report no write error (a
+// failed write ends the recording there), so the file itself is asked.
+std::string recordingShortfall(const std::string& path, int32_t decoderType, const Counters& c) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        return std::strerror(errno);
+    }
+    if (decoderType == OV::STREAM_H264) {
+        const long long packs = countPacks(path);
+        if (packs < 0) {
+            return std::string("cannot read it back: ") + std::strerror(errno);
+        }
+        if (packs < c.recordedFrames) {
+            return "it holds " + std::to_string(packs) + " of the " + std::to_string(c.recordedFrames) + " frames";
+        }
+        return "";
+    }
+    // a vendor's stream is recorded as it came, after a header of its own
+    if (st.st_size < c.recorded) {
+        return "it holds " + std::to_string(st.st_size) + " bytes of a stream of " + std::to_string(c.recorded);
+    }
+    return "";
 }
 
 // Why the "file" type gave no channel: the device layer only says that it
@@ -578,18 +629,12 @@ int runLive(Args& args) {
     if (o.record) {
         if (decoder && session.recording()) {
             decoder->StopSave();
-            // The decoder's calls report no write error (a failed write ends
-            // the recording there); what was given to it shows one: a program
-            // stream is never shorter than the stream it packs.
-            struct stat st;
-            if (::stat(o.record->c_str(), &st) != 0) {
-                std::fprintf(stderr, "ovctl live: recording \"%s\": %s\n", o.record->c_str(), std::strerror(errno));
-                rc = 1;
-            } else if (st.st_size < c.recorded) {
+            const std::string shortfall = recordingShortfall(*o.record, session.decoderType(), c);
+            if (!shortfall.empty()) {
                 std::fprintf(stderr,
-                             "ovctl live: recording \"%s\" is cut short: %lld bytes written for a stream of %lld "
-                             "(a write failed: the disk may be full or the file too large)\n",
-                             o.record->c_str(), static_cast<long long>(st.st_size), c.recorded);
+                             "ovctl live: recording \"%s\" is cut short: %s (a write failed: the disk may be full "
+                             "or the file too large)\n",
+                             o.record->c_str(), shortfall.c_str());
                 rc = 1;
             } else {
                 std::printf("  recording: %s (stream-type %d decoder)\n", o.record->c_str(), session.decoderType());
