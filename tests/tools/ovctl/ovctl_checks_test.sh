@@ -78,4 +78,24 @@ for ending in "--seconds 6" "term"; do
   expect_eq "exit code of a FIFO run ended by $ending" "$rc" 0
   expect_in "summary of a FIFO run ended by $ending" "$work/out.txt" "file channel \"$work/fifo\""
 done
+# The X server dies during a run with a window: the window fails, the rest
+# goes on, and the recording, the snapshot and the summary are all there.
+if command -v Xvfb >/dev/null; then
+  Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>"$work/display.txt" 2>/dev/null &
+  xvfb=$!
+  for _ in $(seq 100); do [ -s "$work/display.txt" ] && break; sleep 0.1; done
+  [ -s "$work/display.txt" ] || fail "Xvfb gave no display"
+  rc=0
+  DISPLAY=:$(cat "$work/display.txt") timeout -k 30 60 "$ovctl" live --type file --chan "$clip" --seconds 3 --window \
+    --record "$work/lost.ps" --snapshot "$work/lost.jpg" >"$work/out.txt" 2>"$work/err.txt" &
+  run=$!
+  sleep 1
+  kill -KILL $xvfb
+  wait $xvfb || true
+  wait $run || rc=$?
+  expect_eq "exit code of a run that lost its X server" "$rc" 0
+  expect_in "summary after the X server died" "$work/out.txt" "file channel \"$clip\""
+  expect_in "recording after the X server died" "$work/out.txt" "recording: $work/lost.ps"
+  expect_in "snapshot after the X server died" "$work/out.txt" "snapshot: $work/lost.jpg"
+fi
 echo "ovctl checks: all passed"
