@@ -10,3 +10,8 @@ fresh_folder() {
   rm -rf "$1"
   mkdir -p "$1"
 }
+
+# Fails unless what was got is what was wanted: expect_eq <what> <got> <want>.
+expect_eq() {
+  [ "$2" = "$3" ] || fail "$1: got [$2], want [$3]"
+}

@@ -13,9 +13,6 @@ clip=$2
 work=$3
 fresh_folder "$work"
 
-expect_eq() {  # what, got, want
-  [ "$2" = "$3" ] || fail "$1: got [$2], want [$3]"
-}
 expect_in() {  # what, file, text
   grep -qF -- "$3" "$2" || fail "$1: [$3] not in [$(cat "$2")]"
 }
