@@ -29,3 +29,8 @@ start_smssim() {
   sim_addr=$(sed -n 's/^smssim: listening on //p' "$out")
   [ -n "$sim_addr" ] || fail "smssim did not start: $(cat "$out")"
 }
+
+# Fails unless what was got is what was wanted: expect_eq <what> <got> <want>.
+expect_eq() {
+  [ "$2" = "$3" ] || fail "$1: got [$2], want [$3]"
+}

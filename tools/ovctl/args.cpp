@@ -1,8 +1,8 @@
 #include "args.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
+#include <charconv>
+#include <system_error>
 
 namespace ovctl {
 
@@ -42,16 +42,17 @@ std::string Args::require(const std::string& name) {
     return *v;
 }
 
-std::optional<long long> Args::number(const std::string& name) {
+std::optional<long long> Args::number(const std::string& name, long long min, long long max) {
     auto v = value(name);
     if (!v) {
         return std::nullopt;
     }
-    errno = 0;
-    char* end = nullptr;
-    const long long n = std::strtoll(v->c_str(), &end, 0);
-    if (v->empty() || *end != '\0' || errno != 0) {
-        throw UsageError(name + " wants a number, not \"" + *v + "\"");
+    long long n = 0;
+    const char* const end = v->data() + v->size();
+    const std::from_chars_result r = std::from_chars(v->data(), end, n, 10);
+    if (v->empty() || r.ptr != end || r.ec != std::errc() || n < min || n > max) {
+        throw UsageError(name + " wants a whole decimal number from " + std::to_string(min) + " to " +
+                         std::to_string(max) + ", not \"" + *v + "\"");
     }
     return n;
 }

@@ -21,7 +21,9 @@ public:
     bool flag(const std::string& name);
     std::optional<std::string> value(const std::string& name);
     std::string require(const std::string& name);
-    std::optional<long long> number(const std::string& name);
+    // A whole decimal number (an optional "-", then digits: "010" is ten, not
+    // eight) from min to max; anything else is a usage error.
+    std::optional<long long> number(const std::string& name, long long min, long long max);
     void finish() const;
 
 private:

@@ -1,17 +1,28 @@
 // ovctl live: opens one live channel and shows, records, captures and counts
 // what it delivers.
 
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
 
+#include <ov/avc/file_dec.h>
 #include <ov/devcore.h>
 #include <ov/window/top_window.h>
 
@@ -47,6 +58,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::chrono::seconds kStallLimit{15};
+// Far beyond any run, and far below what the clock's nanoseconds can hold.
+constexpr long long kMaxSeconds = 1000000000;
+constexpr long long kMaxWindowId = 0xFFFFFFFF;  // X resource ids are 32 bits
 constexpr std::chrono::milliseconds kStatusEvery{500};
 constexpr std::chrono::milliseconds kPollEvery{100};
 constexpr int kWindowWidth = 640;
@@ -93,6 +107,24 @@ struct LiveOptions {
     std::optional<long long> wid;
 };
 
+// X tools (xwininfo, xdotool) print window ids in hexadecimal with "0x";
+// without it the id is decimal.
+std::optional<long long> windowId(Args& args) {
+    const std::optional<std::string> text = args.value("--wid");
+    if (!text) {
+        return std::nullopt;
+    }
+    long long id = 0;
+    const bool hex = text->size() > 2 && (text->compare(0, 2, "0x") == 0 || text->compare(0, 2, "0X") == 0);
+    const char* const begin = text->data() + (hex ? 2 : 0);
+    const char* const end = text->data() + text->size();
+    const std::from_chars_result r = std::from_chars(begin, end, id, hex ? 16 : 10);
+    if (begin == end || r.ptr != end || r.ec != std::errc() || id <= 0 || id > kMaxWindowId) {
+        throw UsageError("--wid wants a window id (decimal, or hexadecimal after \"0x\"), not \"" + *text + "\"");
+    }
+    return id;
+}
+
 LiveOptions parse(Args& args) {
     LiveOptions o;
     o.type = args.require("--type");
@@ -102,25 +134,19 @@ LiveOptions parse(Args& args) {
     o.chan = args.require("--chan");
     o.sub = args.flag("--sub");
     o.h264 = args.flag("--h264");
-    o.seconds = args.number("--seconds");
-    o.frames = args.number("--frames");
+    o.seconds = args.number("--seconds", 1, kMaxSeconds);
+    o.frames = args.number("--frames", 1, std::numeric_limits<long long>::max());
     o.raw = args.value("--raw");
     o.window = args.flag("--window");
-    o.wid = args.number("--wid");
+    o.wid = windowId(args);
     o.record = args.value("--record");
     o.snapshot = args.value("--snapshot");
     args.finish();
     if (o.seconds && o.frames) {
         throw UsageError("--seconds and --frames exclude each other");
     }
-    if ((o.seconds && *o.seconds <= 0) || (o.frames && *o.frames <= 0)) {
-        throw UsageError("--seconds and --frames want a positive number");
-    }
     if (o.window && o.wid) {
         throw UsageError("--window and --wid exclude each other");
-    }
-    if (o.wid && *o.wid <= 0) {
-        throw UsageError("--wid wants a window id");
     }
     return o;
 }
@@ -162,7 +188,10 @@ struct Counters {
     long long headers = 0;  // kind 5 blocks
     long long keys = 0;     // kind 1 key frames
     long long bytes = 0;
-    long long skipped = 0;  // blocks of another stream type than the decoder's
+    long long skipped = 0;         // blocks of another stream type than the decoder's
+    long long blocks = 0;          // of `frames`, the kind 4 ones: a vendor's stream cut anywhere
+    long long recorded = 0;        // bytes handed to the decoder's recording
+    long long recordedFrames = 0;  // and the blocks they came in
 };
 
 // What the channel's thread shares with the command. The channel calls
@@ -186,13 +215,19 @@ public:
             ++counters_.headers;
         } else {
             ++counters_.frames;
+            if (frame->kind == OV::FRAME_VENDOR_DATA) {
+                ++counters_.blocks;
+            }
             if (frame->kind == OV::FRAME_H264 && frame->key) {
                 ++counters_.keys;
             }
         }
         counters_.bytes += frame->size;
-        if (raw_ && frame->size > 0) {
-            std::fwrite(frame->data, 1, static_cast<size_t>(frame->size), raw_);
+        if (raw_ && frame->size > 0 &&
+            std::fwrite(frame->data, 1, static_cast<size_t>(frame->size), raw_) != static_cast<size_t>(frame->size)) {
+            fail(-1, "cannot write \"" + *options_.raw + "\": " + std::strerror(errno));
+            cond_.notify_all();
+            return;
         }
         if (needDecoder_) {
             feedDecoder(frame);
@@ -278,6 +313,10 @@ private:
             return;
         }
         decoder_->InputData(type, frame->data, frame->size);
+        if (recording_) {
+            counters_.recorded += frame->size;
+            ++counters_.recordedFrames;
+        }
     }
 
     const LiveOptions& options_;
@@ -304,10 +343,131 @@ double secondsBetween(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double>(b - a).count();
 }
 
-void printStatus(const Counters& c, double fps, double kbps, double elapsed) {
-    std::printf("\r%8lld frames  %6.1f fps  %9.1f kbit/s  %5lld key  %6.1f s\033[K", c.frames, fps, kbps, c.keys,
-                elapsed);
+// A vendor's own stream arrives in blocks cut wherever the device cut it, not
+// in pictures: it is counted, and named, as blocks.
+bool inBlocks(const Counters& c) {
+    return c.blocks > 0;
+}
+
+void printStatus(const Counters& c, double rate, double kbps, double elapsed) {
+    if (inBlocks(c)) {
+        std::printf("\r%8lld blocks  %6.1f blocks/s  %9.1f kbit/s  %6.1f s\033[K", c.frames, rate, kbps, elapsed);
+    } else {
+        std::printf("\r%8lld frames  %6.1f fps  %9.1f kbit/s  %5lld key  %6.1f s\033[K", c.frames, rate, kbps, c.keys,
+                    elapsed);
+    }
     std::fflush(stdout);
+}
+
+// An output is checked before the run, so that a path that cannot be written
+// is not found only after it. Nothing is truncated; a file made for the check
+// is removed again. A recording must be a regular file: its length afterwards
+// is how a write that failed during the run shows.
+void checkWritable(const std::string& path, const char* option, bool regularOnly) {
+    struct stat st;
+    const bool existed = ::stat(path.c_str(), &st) == 0;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        throw std::runtime_error(std::string(option) + ": cannot write \"" + path + "\": " + std::strerror(errno));
+    }
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    if (!existed) {
+        ::unlink(path.c_str());
+    }
+    if (regularOnly && !regular) {
+        throw std::runtime_error(std::string(option) + ": \"" + path +
+                                 "\" is not a regular file; a recording goes to a file whose length can be checked");
+    }
+}
+
+// Pack headers (00 00 01 BA) in a program stream: the H.264 decoder's
+// recording packs each frame in one pack, and no H.264 byte stream holds the
+// sequence (0xBA is no NAL unit header). -1 when the file cannot be read.
+long long countPacks(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        return -1;
+    }
+    std::vector<unsigned char> buffer(1 << 20);
+    long long packs = 0;
+    uint32_t last = 0xFFFFFFFF;
+    size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0) {
+        for (size_t i = 0; i < n; ++i) {
+            last = (last << 8) | buffer[i];
+            packs += last == 0x000001BA;
+        }
+    }
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    return failed ? -1 : packs;
+}
+
+// Whether the recording holds all that was given to the decoder; empty when
+// it does, else what is missing. The decoder's calls report no write error (a
+// failed write ends the recording there), so the file itself is asked.
+std::string recordingShortfall(const std::string& path, int32_t decoderType, const Counters& c) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        return std::strerror(errno);
+    }
+    if (decoderType == OV::STREAM_H264) {
+        const long long packs = countPacks(path);
+        if (packs < 0) {
+            return std::string("cannot read it back: ") + std::strerror(errno);
+        }
+        if (packs < c.recordedFrames) {
+            return "it holds " + std::to_string(packs) + " of the " + std::to_string(c.recordedFrames) + " frames";
+        }
+        return "";
+    }
+    // a vendor's stream is recorded as it came, after a header of its own
+    if (st.st_size < c.recorded) {
+        return "it holds " + std::to_string(st.st_size) + " bytes of a stream of " + std::to_string(c.recorded);
+    }
+    return "";
+}
+
+// Why the "file" type gave no channel: the device layer only says that it
+// did not, so the file is opened once more, with the codec library the
+// plug-in uses, to learn the cause.
+std::string fileCause(const std::string& path) {
+    std::string why;
+    if (AVC::CreateFileDec(path.c_str(), AVC::FileDecOptions(), &why)) {
+        return "";  // it opens now
+    }
+    return why;
+}
+
+// The Hikvision library's last error on this thread, when the plug-in has
+// loaded it: the device layer's message gives only the code's text.
+std::optional<uint32_t> hikLastError() {
+    void* sdk = ::dlopen("libhcnetsdk.so", RTLD_LAZY | RTLD_NOLOAD);
+    if (!sdk) {
+        return std::nullopt;
+    }
+    using GetLastError = uint32_t (*)();
+    const auto get = reinterpret_cast<GetLastError>(::dlsym(sdk, "NET_DVR_GetLastError"));
+    std::optional<uint32_t> code;
+    if (get) {
+        code = get();
+    }
+    ::dlclose(sdk);
+    return code;
+}
+
+// The device layer's exception with what ovctl learnt besides: the vendor's
+// own code. The code and the message stay the device layer's.
+[[noreturn]] void rethrowWithVendorCode(const OV::ovnexception& e, const std::string& type) {
+    std::string message = e.message();
+    if (type == "hik") {
+        const std::optional<uint32_t> vendor = hikLastError();
+        if (vendor && *vendor != 0) {
+            message += " (HCNetSDK error " + std::to_string(*vendor) + ")";
+        }
+    }
+    throw OV::ovnexception_imp(e.code(), message);
 }
 
 class FileCloser {
@@ -340,11 +500,17 @@ public:
 int runLive(Args& args) {
     const LiveOptions o = parse(args);
 
+    if (o.record) {
+        checkWritable(*o.record, "--record", true);
+    }
+    if (o.snapshot) {
+        checkWritable(*o.snapshot, "--snapshot", false);
+    }
     std::FILE* raw = nullptr;
     if (o.raw) {
         raw = std::fopen(o.raw->c_str(), "wb");
         if (!raw) {
-            throw OV::ovnexception_imp(-1, "cannot write \"" + *o.raw + "\"");
+            throw OV::ovnexception_imp(-1, "cannot write \"" + *o.raw + "\": " + std::strerror(errno));
         }
     }
     FileCloser rawCloser(raw);
@@ -365,9 +531,19 @@ int runLive(Args& args) {
     LiveSession session(o, wnd, raw);
     const Slot slot = pickSlot(o.sub, o.h264);
     OV::ChanOpt opt = {o.type.c_str(), o.addr.c_str(), o.user.c_str(), o.pass.c_str(), o.chan.c_str()};
-    boost::shared_ptr<OV::LiveChan> channel = slot.open(&opt);
+    boost::shared_ptr<OV::LiveChan> channel;
+    try {
+        channel = slot.open(&opt);
+    } catch (const OV::ovnexception& e) {
+        rethrowWithVendorCode(e, o.type);
+    }
     if (!channel) {
-        throw OV::ovnexception_imp(-1, std::string(slot.name) + " gave no channel for \"" + o.chan + "\"");
+        std::string text = std::string(slot.name) + " gave no channel for \"" + o.chan + "\"";
+        const std::string cause = o.type == "file" ? fileCause(o.chan) : "";
+        if (!cause.empty()) {
+            text += ": " + cause;
+        }
+        throw OV::ovnexception_imp(-1, text);
     }
     OV::FrameCallback onFrame = [&session](OV::StreamFrame* frame) { session.onFrame(frame); };
     channel->SetCallback(onFrame, OV::FrameCallback());
@@ -375,7 +551,12 @@ int runLive(Args& args) {
     const bool tty = isatty(STDOUT_FILENO) != 0;
     SignalScope signals;
     const Clock::time_point start = Clock::now();
-    const int32_t started = channel->Start();
+    int32_t started = 0;
+    try {
+        started = channel->Start();
+    } catch (const OV::ovnexception& e) {
+        rethrowWithVendorCode(e, o.type);
+    }
     if (started != 0) {
         throw OV::ovnexception_imp(started, "Start of the channel failed");
     }
@@ -424,21 +605,40 @@ int runLive(Args& args) {
 
     const Counters c = session.counters();
     const double elapsed = secondsBetween(start, end);
-    std::printf("%s channel \"%s\" through %s: %lld frames (%lld key) in %.2f s, %.1f fps, %.1f kbit/s\n",
-                o.type.c_str(), o.chan.c_str(), slot.name, c.frames, c.keys, elapsed, c.frames / elapsed,
-                c.bytes * 8 / elapsed / 1000);
+    if (inBlocks(c)) {
+        std::printf("%s channel \"%s\" through %s: %lld blocks in %.2f s, %.1f blocks/s, %.1f kbit/s\n", o.type.c_str(),
+                    o.chan.c_str(), slot.name, c.frames, elapsed, c.frames / elapsed, c.bytes * 8 / elapsed / 1000);
+    } else {
+        std::printf("%s channel \"%s\" through %s: %lld frames (%lld key) in %.2f s, %.1f fps, %.1f kbit/s\n",
+                    o.type.c_str(), o.chan.c_str(), slot.name, c.frames, c.keys, elapsed, c.frames / elapsed,
+                    c.bytes * 8 / elapsed / 1000);
+    }
     if (c.headers > 0 || c.skipped > 0) {
         std::printf("  %lld stream headers; %lld blocks of another stream type not decoded\n", c.headers, c.skipped);
     }
-    if (o.raw) {
-        std::printf("  raw blocks: %s (%lld bytes)\n", o.raw->c_str(), c.bytes);
-    }
     int rc = 0;
+    if (o.raw) {
+        if (std::fflush(raw) != 0) {
+            std::fprintf(stderr, "ovctl live: cannot write \"%s\": %s\n", o.raw->c_str(), std::strerror(errno));
+            rc = 1;
+        } else {
+            std::printf("  raw blocks: %s (%lld bytes)\n", o.raw->c_str(), c.bytes);
+        }
+    }
     boost::shared_ptr<OV::LivePlayDec> decoder = session.decoder();
     if (o.record) {
         if (decoder && session.recording()) {
             decoder->StopSave();
-            std::printf("  recording: %s (stream-type %d decoder)\n", o.record->c_str(), session.decoderType());
+            const std::string shortfall = recordingShortfall(*o.record, session.decoderType(), c);
+            if (!shortfall.empty()) {
+                std::fprintf(stderr,
+                             "ovctl live: recording \"%s\" is cut short: %s (a write failed: the disk may be full "
+                             "or the file too large)\n",
+                             o.record->c_str(), shortfall.c_str());
+                rc = 1;
+            } else {
+                std::printf("  recording: %s (stream-type %d decoder)\n", o.record->c_str(), session.decoderType());
+            }
         } else {
             std::fprintf(stderr, "ovctl live: nothing recorded: no block arrived\n");
             rc = 1;
@@ -450,9 +650,11 @@ int runLive(Args& args) {
         if (!jpeg) {
             std::fprintf(stderr, "ovctl live: no picture to capture\n");
             rc = 1;
-        } else if (!out || std::fwrite(jpeg->Data(), 1, static_cast<size_t>(jpeg->Size()), out) !=
-                               static_cast<size_t>(jpeg->Size())) {
-            std::fprintf(stderr, "ovctl live: cannot write \"%s\"\n", o.snapshot->c_str());
+        } else if (!out ||
+                   std::fwrite(jpeg->Data(), 1, static_cast<size_t>(jpeg->Size()), out) !=
+                       static_cast<size_t>(jpeg->Size()) ||
+                   std::fclose(std::exchange(out, nullptr)) != 0) {
+            std::fprintf(stderr, "ovctl live: cannot write \"%s\": %s\n", o.snapshot->c_str(), std::strerror(errno));
             rc = 1;
         } else {
             int width = 0;

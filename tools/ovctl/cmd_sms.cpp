@@ -136,15 +136,12 @@ Time timeOf(Args& args, const std::string& name) {
 }
 
 int32_t numberOf(Args& args, const std::string& name, bool required) {
-    const auto n = args.number(name);
+    const auto n = args.number(name, INT32_MIN, INT32_MAX);
     if (!n) {
         if (required) {
             throw UsageError(name + " is required");
         }
         return 0;
-    }
-    if (*n < INT32_MIN || *n > INT32_MAX) {
-        throw UsageError(name + " is out of range");
     }
     return static_cast<int32_t>(*n);
 }

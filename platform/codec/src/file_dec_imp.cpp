@@ -1,10 +1,12 @@
 #include <ov/avc/file_dec.h>
 
+#include <cstring>
 #include <limits>
 #include <new>
 
 #include "av_handles.h"
 #include "ffmpeg_setup.h"
+#include "file_source.h"
 #include "yuv420p_converter.h"
 
 namespace AVC {
@@ -14,7 +16,7 @@ constexpr int64_t kDefaultFrameMs = 40;
 
 class FileDecImp final : public FileDec {
 public:
-    static boost::shared_ptr<FileDec> open(const char* path);
+    static boost::shared_ptr<FileDec> open(const char* path, const FileDecOptions& options, std::string* whyNot);
 
     int32_t Start(DecFrameCallback onFrame) override {
         onFrame_ = std::move(onFrame);
@@ -27,7 +29,10 @@ private:
     // Hands out every picture the decoder has ready. AVERROR_EOF once drained.
     int deliver();
     int64_t timeStampMs(const AVFrame* picture);
+    static int onInterrupt(void* opaque);
 
+    // before the format context, which reads through it to its end
+    std::unique_ptr<FileSource> source_;
     AvFormatPtr format_;
     AvCodecPtr codec_;
     int stream_ = -1;
@@ -44,28 +49,88 @@ private:
     bool finished_ = false;
 };
 
-boost::shared_ptr<FileDec> FileDecImp::open(const char* path) {
+std::string ffmpegError(int rc) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {0};
+    av_strerror(rc, text, sizeof text);
+    return text;
+}
+
+std::string openError(int rc, int32_t waitMs) {
+    switch (rc) {
+        case AVERROR_INVALIDDATA:
+            return "not a media file FFmpeg knows";
+        case AVERROR_EOF:
+            return "empty";
+        case AVERROR_EXIT:
+            return "interrupted";
+        case AVERROR(ETIMEDOUT):
+            return "no data came within " + std::to_string(waitMs) + " ms";
+        default:
+            return ffmpegError(rc);
+    }
+}
+
+int FileDecImp::onInterrupt(void* opaque) {
+    return static_cast<const FileSource*>(opaque)->interrupted() ? 1 : 0;
+}
+
+boost::shared_ptr<FileDec> FileDecImp::open(const char* path, const FileDecOptions& options, std::string* whyNot) {
+    std::string ignored;
+    std::string& why = whyNot ? *whyNot : ignored;
+    why.clear();
     if (!path || !*path) {
+        why = "no file named";
         return {};
     }
     ffmpegSetup();
+    // A "file" device is a file on the local disk: a URL that FFmpeg would
+    // read over a network is refused rather than read as a local name.
+    std::string local = path;
+    const char* protocol = avio_find_protocol_name(path);
+    if (protocol && std::strcmp(protocol, "file") != 0) {
+        why = std::string("only local files are played, not the \"") + protocol + "\" protocol";
+        return {};
+    }
+    if (local.compare(0, 5, "file:") == 0) {
+        local.erase(0, 5);
+    }
     boost::shared_ptr<FileDecImp> dec(new FileDecImp);
-    AVDictionary* options = nullptr;
-    // a "file" device is a file on the local disk; URLs would block on networks without a deadline
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    AVFormatContext* format = nullptr;
-    int rc = avformat_open_input(&format, path, nullptr, &options);
-    av_dict_free(&options);
+    dec->source_.reset(new FileSource(options.interrupted, options.waitMs));
+    int rc = dec->source_->open(local);
     if (rc < 0) {
+        why = ffmpegError(rc);
+        return {};
+    }
+    AVFormatContext* format = avformat_alloc_context();
+    AVIOContext* io = dec->source_->io();
+    if (!format || !io) {
+        avformat_free_context(format);
+        why = "out of memory";
+        return {};
+    }
+    format->pb = io;
+    format->interrupt_callback.callback = &FileDecImp::onInterrupt;
+    format->interrupt_callback.opaque = dec->source_.get();
+    // frees the context itself when it fails
+    rc = avformat_open_input(&format, local.c_str(), nullptr, nullptr);
+    if (rc < 0) {
+        why = openError(rc, options.waitMs);
         return {};
     }
     dec->format_.reset(format);
-    if (avformat_find_stream_info(format, nullptr) < 0) {
+    rc = avformat_find_stream_info(format, nullptr);
+    if (rc < 0) {
+        why = "cannot read the streams: " + openError(rc, options.waitMs);
         return {};
     }
     const AVCodec* codec = nullptr;
     dec->stream_ = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    if (dec->stream_ == AVERROR_DECODER_NOT_FOUND) {
+        why = "no decoder for its video";
+        return {};
+    }
     if (dec->stream_ < 0 || !codec) {
+        why = "no video in it";
         return {};
     }
     for (unsigned i = 0; i < format->nb_streams; ++i) {
@@ -76,12 +141,14 @@ boost::shared_ptr<FileDec> FileDecImp::open(const char* path) {
     AVStream* stream = format->streams[dec->stream_];
     dec->codec_.reset(avcodec_alloc_context3(codec));
     if (!dec->codec_ || avcodec_parameters_to_context(dec->codec_.get(), stream->codecpar) < 0) {
+        why = "cannot set up the video decoder";
         return {};
     }
     // one thread: a file channel decodes on its own worker, several channels side by side
     dec->codec_->thread_count = 1;
     dec->codec_->pkt_timebase = stream->time_base;
     if (avcodec_open2(dec->codec_.get(), codec, nullptr) < 0) {
+        why = "cannot open the video decoder";
         return {};
     }
     dec->timeBase_ = stream->time_base;
@@ -96,6 +163,7 @@ boost::shared_ptr<FileDec> FileDecImp::open(const char* path) {
     dec->packet_.reset(av_packet_alloc());
     dec->picture_.reset(av_frame_alloc());
     if (!dec->packet_ || !dec->picture_) {
+        why = "out of memory";
         return {};
     }
     return dec;
@@ -175,12 +243,16 @@ int32_t FileDecImp::Step() {
 
 }  // namespace
 
-boost::shared_ptr<FileDec> CreateFileDec(const char* path) {
+boost::shared_ptr<FileDec> CreateFileDec(const char* path, const FileDecOptions& options, std::string* whyNot) {
     try {
-        return FileDecImp::open(path);
+        return FileDecImp::open(path, options, whyNot);
     } catch (const std::bad_alloc&) {
         return {};
     }
+}
+
+boost::shared_ptr<FileDec> CreateFileDec(const char* path) {
+    return CreateFileDec(path, FileDecOptions());
 }
 
 }  // namespace AVC

@@ -193,7 +193,7 @@ bool paintText(WindowId window, std::string_view gbk, const TextStyle& style) {
     PixelLayout pixels;
     {
         XSession session(*connection);
-        if (!XGetWindowAttributes(session.display(), static_cast<Window>(window), &attributes) ||
+        if (session.lost() || !XGetWindowAttributes(session.display(), static_cast<Window>(window), &attributes) ||
             !PixelLayout::fromVisual(session.display(), attributes.visual, attributes.depth, &pixels)) {
             return false;
         }
@@ -203,6 +203,9 @@ bool paintText(WindowId window, std::string_view gbk, const TextStyle& style) {
         !gbk.empty() && renderLine(ovtext::gbkToUtf8(gbk), style, attributes.width, attributes.height, &line);
 
     XSession session(*connection);
+    if (session.lost()) {
+        return false;
+    }
     Display* display = session.display();
     GC gc = XCreateGC(display, static_cast<Window>(window), 0, nullptr);
     if (style.fillClient) {

@@ -69,7 +69,7 @@ WindowId createWindow(std::int32_t width, std::int32_t height, const char* title
         {
             XSession session(*connection);
             XWindowAttributes attributes;
-            if (!XGetWindowAttributes(session.display(), window, &attributes)) {
+            if (session.lost() || !XGetWindowAttributes(session.display(), window, &attributes)) {
                 return 0;
             }
             if (attributes.map_state == IsViewable) {

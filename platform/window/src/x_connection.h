@@ -14,7 +14,8 @@ namespace ovwin {
 // of reaching Xlib's default handler, which would end the process.
 class XConnection {
 public:
-    // Opened on first use from $DISPLAY; null while no display can be opened.
+    // Opened on first use from $DISPLAY; null while no display can be opened,
+    // and once the connection is lost.
     static XConnection* get();
 
     Display* display() const { return display_; }
@@ -24,12 +25,17 @@ public:
     // The server refused a shared-memory attach (e.g. it runs on another host).
     void disableShm() { shm_.store(false, std::memory_order_relaxed); }
 
+    // The connection broke (the server went away); get() gives null from then on.
+    bool lost() const { return lost_.load(std::memory_order_acquire); }
+    void markLost() { lost_.store(true, std::memory_order_release); }
+
 private:
     XConnection(Display* display, bool shm) : display_(display), shm_(shm) {}
 
     Display* display_;
     std::mutex mutex_;
     std::atomic<bool> shm_;
+    std::atomic<bool> lost_{false};
 };
 
 // Holds the connection for one sequence of requests and tells whether any of
@@ -49,6 +55,9 @@ public:
     bool sync();
     // Errors already received, without a round trip.
     bool failed() const;
+    // The connection broke, in this session or before it: no Xlib call may be
+    // made on it any more (a dead display's calls can wait for ever).
+    bool lost() const { return connection_.lost(); }
     // For asking about a part of the session only: errorMark() before it,
     // syncSince(mark) after it.
     std::uint64_t errorMark() const;
@@ -60,6 +69,11 @@ private:
     std::uint64_t errorsAtStart_;
 };
 
+// Xlib's client-side part of an object of a lost connection (a GC) can only
+// be freed by a call on that display, and such a call can wait for ever: it
+// is left where it is, and not counted as a leak.
+void abandonOnLostDisplay(const void* object);
+
 // Runs `work` with a session on the process's connection; `noDisplay` when no
 // display can be opened.
 template <class Result, class Work>
@@ -69,6 +83,9 @@ Result withSession(Result noDisplay, Work work) {
         return noDisplay;
     }
     XSession session(*connection);
+    if (session.lost()) {
+        return noDisplay;
+    }
     return work(session);
 }
 

@@ -86,9 +86,11 @@ void XImageBuffer::release(XSession& session) {
         return;
     }
     if (shm_) {
-        XShmDetach(session.display(), &shmInfo_);
-        // the server must have let go of the segment before we unmap it
-        session.sync();
+        if (!session.lost()) {
+            XShmDetach(session.display(), &shmInfo_);
+            // the server must have let go of the segment before we unmap it
+            session.sync();
+        }
         XDestroyImage(image_);
         shmdt(shmInfo_.shmaddr);
         shmInfo_ = XShmSegmentInfo{};

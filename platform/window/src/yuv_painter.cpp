@@ -30,11 +30,15 @@ struct YuvPainter::Impl {
         {
             XSession session(*connection);
             image.release(session);
-            if (gc) {
-                XFreeGC(session.display(), gc);
+            if (session.lost()) {
+                abandonOnLostDisplay(gc);
+            } else {
+                if (gc) {
+                    XFreeGC(session.display(), gc);
+                }
+                // the window may be gone already; that error is of no interest
+                session.sync();
             }
-            // the window may be gone already; that error is of no interest
-            session.sync();
         }
         sws_freeContext(scaler);
     }
@@ -112,7 +116,7 @@ bool YuvPainter::show(const std::uint8_t* const planes[3], const std::int32_t st
     int targetHeight = 0;
     {
         XSession session(*impl.connection);
-        if (!impl.prepare(session, &targetWidth, &targetHeight)) {
+        if (session.lost() || !impl.prepare(session, &targetWidth, &targetHeight)) {
             return false;
         }
     }
@@ -129,6 +133,9 @@ bool YuvPainter::show(const std::uint8_t* const planes[3], const std::int32_t st
     sws_scale(impl.scaler, source, sourceStrides, 0, height, target, targetStrides);
 
     XSession session(*impl.connection);
+    if (session.lost()) {
+        return false;
+    }
     impl.image.put(session, static_cast<Window>(impl.window), impl.gc);
     // also keeps us from overwriting shared memory the server has not read yet
     return session.sync();

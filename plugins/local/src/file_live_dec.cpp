@@ -78,7 +78,13 @@ int FileLiveDec::runningWorkers() {
 }
 
 int32_t FileLiveDec::openFile() {
-    fileDec_ = AVC::CreateFileDec(path_.c_str());
+    AVC::FileDecOptions options;
+    // the release raises the stop signal before it waits for the worker, so a
+    // worker waiting inside the codec library for the file gives up at once
+    boost::shared_ptr<StopSignal> stop = stop_;
+    options.interrupted = [stop] { return stop->raised(); };
+    options.waitMs = static_cast<int32_t>(options_.fileWait.count());
+    fileDec_ = AVC::CreateFileDec(path_.c_str(), options);
     if (!fileDec_) {
         return -1;
     }

@@ -42,6 +42,10 @@ public:
         // stays silent.
         int reopenTries = 5;
         std::chrono::milliseconds reopenPause{1000};
+        // The longest one open or read of the file waits for data (a FIFO
+        // without a writer, a stalled device) before it counts as failed.
+        // Releasing the channel cuts any such wait short.
+        std::chrono::milliseconds fileWait{5000};
     };
 
     // Empty when the file cannot be opened. Nothing is read before Start. The

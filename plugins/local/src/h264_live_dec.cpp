@@ -128,6 +128,11 @@ int32_t H264LiveDec::InputData(int32_t, const uint8_t* data, int32_t len) {
         info.second = static_cast<uint16_t>(local.tm_sec);
         recordClock_ += kRecordStepMs;
         muxer_->InputFrame(data, len, &info);
+        if (writeFailed_) {
+            // a recording with a hole in it would play wrong from there on:
+            // it ends at the failed write, and its length shows where
+            endRecording();
+        }
     }
     return 0;
 }
@@ -242,6 +247,11 @@ int32_t H264LiveDec::StartSave(const char* path) {
 
 int32_t H264LiveDec::StopSave() {
     boost::lock_guard<boost::mutex> lock(saveMutex_);
+    endRecording();
+    return 0;
+}
+
+void H264LiveDec::endRecording() {
     if (muxer_) {
         muxer_->Release();
         muxer_ = nullptr;
@@ -250,14 +260,15 @@ int32_t H264LiveDec::StopSave() {
         std::fclose(file_);
         file_ = nullptr;
     }
-    return 0;
+    writeFailed_ = false;
 }
 
 int32_t H264LiveDec::writeRecord(const void* data, int32_t length, const PsFrameInfo*, void* user) {
     // called by the muxer under the save lock
     H264LiveDec* self = static_cast<H264LiveDec*>(user);
-    if (self->file_ && length > 0) {
-        std::fwrite(data, 1, static_cast<size_t>(length), self->file_);
+    if (self->file_ && length > 0 && !self->writeFailed_ &&
+        std::fwrite(data, 1, static_cast<size_t>(length), self->file_) != static_cast<size_t>(length)) {
+        self->writeFailed_ = true;
     }
     return 0;
 }

@@ -54,6 +54,8 @@ public:
     // the decoder's own thread.
     boost::shared_ptr<OV::JpegData> Capture() override;
     // 0; -1 when the file or the muxer cannot be made, or while a recording runs.
+    // A write that fails ends the recording there: the file keeps what was
+    // written before, and a later StartSave may begin a new one.
     int32_t StartSave(const char* path) override;
     int32_t StopSave() override;
     int32_t OpenSound() override { return -1; }
@@ -75,6 +77,7 @@ private:
                            const boost::shared_ptr<Ctx>& ctx, const boost::system::error_code& error);
     static void decodeHeld(Ctx& ctx);
     static int32_t writeRecord(const void* data, int32_t length, const PsFrameInfo* info, void* user);
+    void endRecording();  // under the save lock
 
     boost::asio::io_context io_;
     boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_;
@@ -84,6 +87,7 @@ private:
     boost::mutex saveMutex_;
     IPsmuxer* muxer_ = nullptr;
     std::FILE* file_ = nullptr;
+    bool writeFailed_ = false;  // under the save lock
     uint64_t recordClock_ = 0;
 };
 

@@ -322,3 +322,19 @@ TEST_F(HikLiveChanTest, LoginFailuresOfTheSlots) {
     EXPECT_THROW(open(2, "1", "10.2.0.9"), OV::ovnexception);
     EXPECT_FALSE(hik::MakeLiveChan(nullptr, 0, true));
 }
+
+// Only a whole decimal number in range names a channel; a lenient reading
+// would open channel 1 for each of these, and it logs in for none of them.
+TEST_F(HikLiveChanTest, ChannelTextsThatAreNoWholeDecimalNumberAreRefused) {
+    for (const char* chan : {"1x", "4294967297", "2147483648", "-1", "+1", " 1", "1 ", "0x1", "", "1.0"}) {
+        EXPECT_FALSE(open(2, chan)) << "\"" << chan << "\"";
+    }
+    OV::ChanOpt noChan = {"hik", "10.2.0.1", "admin", "12345", nullptr};
+    EXPECT_FALSE(hik::MakeLiveChan(&noChan, 0, true));
+    EXPECT_TRUE(Calls("NET_DVR_Login_V30").empty());
+    // leading zeros are still decimal
+    auto chan = open(2, "01");
+    ASSERT_TRUE(chan);
+    EXPECT_EQ(0, chan->Start());
+    EXPECT_NE(-1, handleOf(chan));
+}

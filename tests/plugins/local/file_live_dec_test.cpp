@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -179,6 +181,43 @@ TEST(FileLiveDecTest, AFileThatCannotBeOpenedGivesNoChannel) {
     std::ofstream(text) << "no pictures here\n";
     EXPECT_FALSE(FileLiveDec::open(text));
     std::remove(text.c_str());
+}
+
+// A FIFO as the file: the writer streams the clip, then either keeps the FIFO
+// open without writing (the worker waits inside a read) or closes it (the
+// worker's reopen waits for a writer that never comes). Either wait is long;
+// the release cuts it short and returns.
+TEST(FileLiveDecTest, ReleasingAChannelWaitingForAFifoReturns) {
+    for (const bool writerStays : {true, false}) {
+        SCOPED_TRACE(writerStays ? "a writer that stalls" : "no writer for the reopen");
+        const int base = FileLiveDec::runningWorkers();
+        const std::string fifo = testing::TempDir() + "file_live_dec_fifo_" + std::to_string(getpid());
+        std::remove(fifo.c_str());
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        std::atomic<bool> released{false};
+        std::thread writer([&] {
+            std::ofstream out(fifo, std::ios::binary);
+            out << std::ifstream(kClip, std::ios::binary).rdbuf();
+            out.flush();
+            while (writerStays && !released) {
+                std::this_thread::sleep_for(milliseconds(10));
+            }
+        });
+        FileLiveDec::Options options;
+        options.fileWait = std::chrono::minutes(10);
+        Fixture f(fifo, options);
+        ASSERT_TRUE(f.channel);
+        f.channel->Start();
+        // all the pictures come out only once the file has ended
+        EXPECT_TRUE(f.collector.waitFor(writerStays ? 90 : 100));
+        auto release = std::async(std::launch::async, [&f] { f.channel.reset(); });
+        // a hang guard, not a timing: the wait being cut short is ten minutes
+        ASSERT_EQ(release.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        EXPECT_EQ(FileLiveDec::runningWorkers(), base);
+        released = true;
+        writer.join();
+        std::remove(fifo.c_str());
+    }
 }
 
 // Copies the first `bytes` of the clip (all of it for 0).

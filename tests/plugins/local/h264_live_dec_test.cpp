@@ -217,4 +217,20 @@ TEST(H264LiveDecTest, DestructionWhileRecordingClosesACompleteFile) {
     std::remove(path.c_str());
 }
 
+// A device that takes no byte: the first write that reaches it ends the
+// recording, so a new one can start (while one runs, a start is refused).
+TEST(H264LiveDecTest, AFailedWriteEndsTheRecording) {
+    H264LiveDec dec;
+    ASSERT_EQ(dec.StartSave("/dev/full"), 0);
+    const std::string path = tempPath("h264_live_dec_after_full.ps");
+    int fed = 0;
+    while (fed < kPictures && dec.StartSave(path.c_str()) != 0) {
+        feed(dec, fed, fed + 1);
+        ++fed;
+    }
+    ASSERT_LT(fed, kPictures) << "the recording to /dev/full did not end";
+    EXPECT_EQ(dec.StopSave(), 0);
+    std::remove(path.c_str());
+}
+
 }  // namespace

@@ -19,7 +19,7 @@ export LD_LIBRARY_PATH="$stage${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
 "$ovctl" live --type vendorfake --chan 9 --frames 20 --raw "$work/raw.bin" --record "$work/rec.bin" \
   >"$work/out.txt" 2>"$work/err.txt" || fail "ovctl live: $(cat "$work/err.txt")"
 cat "$work/out.txt"
-grep -q ": 20 frames (0 key)" "$work/out.txt" || fail "summary: $(cat "$work/out.txt")"
+grep -q ": 20 blocks in " "$work/out.txt" || fail "summary: $(cat "$work/out.txt")"
 grep -q "1 stream headers" "$work/out.txt" || fail "summary: $(cat "$work/out.txt")"
 grep -q "stream-type 9 decoder" "$work/out.txt" || fail "summary: $(cat "$work/out.txt")"
 [ "$(head -c 14 "$work/raw.bin")" = "VENDOR-HEADER;" ] || fail "the header is not first"

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+#include <boost/function.hpp>
 #include <boost/shared_ptr.hpp>
 
 #include <ov/avc/avc_api.h>
@@ -26,9 +28,23 @@ protected:
     ~FileDec() {}
 };
 
+// What a file decoder may wait for. A FIFO without a writer, or a device that
+// stops delivering, would otherwise hold its opener or stepper for ever.
+struct FileDecOptions {
+    // Asked, on the opening or stepping thread, while an open or a read waits
+    // for data; true gives up at once: the open fails, the step ends the file.
+    boost::function<bool()> interrupted;
+    // The longest one open or one read waits for data before giving up the
+    // same way.
+    int32_t waitMs = 5000;
+};
+
 // Any local file with video that FFmpeg can open (local files only; no
 // network protocols). Empty when the path is null, the file cannot be opened,
-// has no video or no decoder for it. Decodes on the calling thread alone.
+// has no video or no decoder for it; then `whyNot`, when given, receives the
+// cause in English. Decodes on the calling thread alone.
+AVC_API boost::shared_ptr<FileDec> CreateFileDec(const char* path, const FileDecOptions& options,
+                                                 std::string* whyNot = nullptr);
 AVC_API boost::shared_ptr<FileDec> CreateFileDec(const char* path);
 
 }  // namespace AVC
