@@ -28,6 +28,7 @@
 
 #include "commands.h"
 #include "core_session.h"
+#include "status_line.h"
 
 namespace ovctl {
 
@@ -349,14 +350,16 @@ bool inBlocks(const Counters& c) {
     return c.blocks > 0;
 }
 
-void printStatus(const Counters& c, double rate, double kbps, double elapsed) {
+void printStatus(StatusLine& line, const Counters& c, double rate, double kbps, double elapsed) {
+    char text[160];
     if (inBlocks(c)) {
-        std::printf("\r%8lld blocks  %6.1f blocks/s  %9.1f kbit/s  %6.1f s\033[K", c.frames, rate, kbps, elapsed);
+        std::snprintf(text, sizeof text, "%8lld blocks  %6.1f blocks/s  %9.1f kbit/s  %6.1f s", c.frames, rate, kbps,
+                      elapsed);
     } else {
-        std::printf("\r%8lld frames  %6.1f fps  %9.1f kbit/s  %5lld key  %6.1f s\033[K", c.frames, rate, kbps, c.keys,
-                    elapsed);
+        std::snprintf(text, sizeof text, "%8lld frames  %6.1f fps  %9.1f kbit/s  %5lld key  %6.1f s", c.frames, rate,
+                      kbps, c.keys, elapsed);
     }
-    std::fflush(stdout);
+    line.show(text);
 }
 
 // An output is checked before the run, so that a path that cannot be written
@@ -549,6 +552,7 @@ int runLive(Args& args) {
     channel->SetCallback(onFrame, OV::FrameCallback());
 
     const bool tty = isatty(STDOUT_FILENO) != 0;
+    StatusLine statusLine;
     SignalScope signals;
     const Clock::time_point start = Clock::now();
     int32_t started = 0;
@@ -587,8 +591,8 @@ int runLive(Args& args) {
         if (tty && now - lastStatus >= kStatusEvery) {
             const Counters c = session.counters();
             const double dt = secondsBetween(lastStatus, now);
-            printStatus(c, (c.frames - lastCounters.frames) / dt, (c.bytes - lastCounters.bytes) * 8 / dt / 1000,
-                        secondsBetween(start, now));
+            printStatus(statusLine, c, (c.frames - lastCounters.frames) / dt,
+                        (c.bytes - lastCounters.bytes) * 8 / dt / 1000, secondsBetween(start, now));
             lastStatus = now;
             lastCounters = c;
         }
@@ -598,9 +602,7 @@ int runLive(Args& args) {
     // the session ignores whatever a channel still delivers after its release.
     channel.reset();
     session.close();
-    if (tty) {
-        std::printf("\n");
-    }
+    statusLine.finish();
     session.rethrow();
 
     const Counters c = session.counters();

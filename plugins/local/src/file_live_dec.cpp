@@ -33,14 +33,14 @@ FileLiveDec::~FileLiveDec() {
 
 void FileLiveDec::stopWorker() noexcept {
     stop_->raise();
-    boost::lock_guard<boost::mutex> lock(startMutex_);
+    std::lock_guard<std::mutex> lock(startMutex_);
     if (!worker_ || !worker_->joinable()) {
         return;
     }
     try {
         // A callback that drops the last handle runs on the worker, which
         // cannot wait for itself; it ends by itself after this step.
-        if (worker_->get_id() == boost::this_thread::get_id()) {
+        if (worker_->get_id() == std::this_thread::get_id()) {
             worker_->detach();
         } else {
             worker_->join();
@@ -57,15 +57,15 @@ int32_t FileLiveDec::SetCallback(OV::FrameCallback onFrame, OV::FrameCallback se
 }
 
 int32_t FileLiveDec::Start() {
-    boost::lock_guard<boost::mutex> lock(startMutex_);
+    std::lock_guard<std::mutex> lock(startMutex_);
     if (worker_ || stop_->raised()) {
         return 0;  // one worker per channel: a second one would step the same decoder
     }
     // counted from here, so the count never misses a worker about to run
     ++running_;
     try {
-        worker_.reset(new boost::thread(&FileLiveDec::runWorker, weak_from_this(), stop_, options_.clock,
-                                        options_.reopenTries, options_.reopenPause));
+        worker_.reset(new std::thread(&FileLiveDec::runWorker, weak_from_this(), stop_, options_.clock,
+                                      options_.reopenTries, options_.reopenPause));
     } catch (...) {
         --running_;
         return -1;  // no thread to be had

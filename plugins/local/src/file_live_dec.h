@@ -3,12 +3,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include <boost/enable_shared_from_this.hpp>
 #include <boost/shared_ptr.hpp>
-#include <boost/thread/mutex.hpp>
-#include <boost/thread/thread.hpp>
 #include <boost/weak_ptr.hpp>
 
 #include <ov/avc/file_dec.h>
@@ -89,8 +90,8 @@ private:
     FramePacer pacer_;
     Options options_;
     boost::shared_ptr<StopSignal> stop_;
-    boost::mutex startMutex_;
-    boost::shared_ptr<boost::thread> worker_;
+    std::mutex startMutex_;
+    std::unique_ptr<std::thread> worker_;
     boost::shared_ptr<AVC::FileDec> fileDec_;
     boost::shared_ptr<AVC::H264Enc> encoder_;
     int32_t encoderWidth_ = 0;

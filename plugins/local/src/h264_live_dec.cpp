@@ -6,7 +6,6 @@
 #include <mutex>
 
 #include <boost/asio/post.hpp>
-#include <boost/thread/locks.hpp>
 
 #include <ov/avc/jpeg_buf.h>
 
@@ -36,7 +35,7 @@ constexpr int H264LiveDec::kCaptureWaitMs;
 constexpr uint64_t H264LiveDec::kRecordStepMs;
 
 H264LiveDec::H264LiveDec() : work_(io_.get_executor()), ctx_(new Ctx()) {
-    thread_ = boost::thread(&H264LiveDec::runLoop, this);
+    thread_ = std::thread(&H264LiveDec::runLoop, this);
 }
 
 H264LiveDec::~H264LiveDec() {
@@ -108,7 +107,7 @@ int32_t H264LiveDec::InputData(int32_t, const uint8_t* data, int32_t len) {
     boost::shared_ptr<Ctx> ctx = ctx_;
     boost::asio::post(io_, [ctx, copy, arrival] { addFrame(ctx, copy, arrival); });
 
-    boost::lock_guard<boost::mutex> lock(saveMutex_);
+    std::lock_guard<std::mutex> lock(saveMutex_);
     if (muxer_) {
         const std::time_t now = std::time(nullptr);
         std::tm local{};
@@ -196,7 +195,7 @@ void H264LiveDec::decodeHeld(Ctx& ctx) {
 }
 
 boost::shared_ptr<OV::JpegData> H264LiveDec::Capture() {
-    if (thread_.get_id() == boost::this_thread::get_id()) {
+    if (thread_.get_id() == std::this_thread::get_id()) {
         return {};  // the job could never run while its own thread waits for it
     }
     boost::shared_ptr<GetJpegCtx> request(new GetJpegCtx());
@@ -227,7 +226,7 @@ int32_t H264LiveDec::StartSave(const char* path) {
     if (!path || !*path) {
         return -1;
     }
-    boost::lock_guard<boost::mutex> lock(saveMutex_);
+    std::lock_guard<std::mutex> lock(saveMutex_);
     if (muxer_ || file_) {
         return -1;  // one recording at a time; the running one goes on untouched
     }
@@ -246,7 +245,7 @@ int32_t H264LiveDec::StartSave(const char* path) {
 }
 
 int32_t H264LiveDec::StopSave() {
-    boost::lock_guard<boost::mutex> lock(saveMutex_);
+    std::lock_guard<std::mutex> lock(saveMutex_);
     endRecording();
     return 0;
 }

@@ -2,13 +2,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
+#include <thread>
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/shared_ptr.hpp>
-#include <boost/thread/mutex.hpp>
-#include <boost/thread/thread.hpp>
 #include <boost/weak_ptr.hpp>
 
 #include <mpegps/ps_muxer.h>
@@ -81,10 +81,10 @@ private:
 
     boost::asio::io_context io_;
     boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_;
-    boost::thread thread_;
+    std::thread thread_;
     boost::shared_ptr<boost::asio::steady_timer> timer_;  // event-loop thread only
     boost::shared_ptr<Ctx> ctx_;
-    boost::mutex saveMutex_;
+    std::mutex saveMutex_;
     IPsmuxer* muxer_ = nullptr;
     std::FILE* file_ = nullptr;
     bool writeFailed_ = false;  // under the save lock
