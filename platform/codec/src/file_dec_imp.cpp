@@ -5,6 +5,7 @@
 
 #include "av_handles.h"
 #include "ffmpeg_setup.h"
+#include "frame_colour.h"
 #include "yuv420p_converter.h"
 
 namespace AVC {
@@ -132,6 +133,7 @@ int FileDecImp::deliver() {
                 out_.data[i] = yuv->data[i];
                 out_.linesize[i] = yuv->linesize[i];
             }
+            out_.colour = frameColour(yuv);
             if (onFrame_) {
                 onFrame_(&out_);
             }
