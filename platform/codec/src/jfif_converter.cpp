@@ -83,16 +83,21 @@ void JfifConverter::prepare(bool fullRange, int32_t matrix) {
 Yuv420Planes JfifConverter::convert(const Yuv420Planes& source, int width, int height, const ColourInfo& colour) {
     const bool fullRange = IsFullRange(colour);
     prepare(fullRange, ViewedMatrix(colour));
-    if (fullRange && sameMatrix_) {
+    // TurboJPEG reads whole 2x2 blocks of luma, so an odd side would read a
+    // row or column past the picture: such pictures are always copied
+    const bool even = (width % 2) == 0 && (height % 2) == 0;
+    if (fullRange && sameMatrix_ && even) {
         return source;
     }
-    const int chromaWidth = (width + 1) / 2;
-    const int chromaHeight = (height + 1) / 2;
-    const size_t lumaSize = static_cast<size_t>(width) * height;
+    const int lumaWidth = (width + 1) & ~1;
+    const int lumaHeight = (height + 1) & ~1;
+    const int chromaWidth = lumaWidth / 2;
+    const int chromaHeight = lumaHeight / 2;
+    const size_t lumaSize = static_cast<size_t>(lumaWidth) * lumaHeight;
     const size_t chromaSize = static_cast<size_t>(chromaWidth) * chromaHeight;
     buffer_.resize(lumaSize + 2 * chromaSize);
     Yuv420Planes target{{buffer_.data(), buffer_.data() + lumaSize, buffer_.data() + lumaSize + chromaSize},
-                        {width, chromaWidth, chromaWidth}};
+                        {lumaWidth, chromaWidth, chromaWidth}};
     if (sameMatrix_) {
         mapLevels(source, width, height, target);
     } else {
@@ -121,6 +126,17 @@ void JfifConverter::mapLevels(const Yuv420Planes& source, int width, int height,
         mapPlane(source.data[i], source.stride[i], out[i], target.stride[i], chromaWidth, chromaHeight,
                  chromaLevels_);
     }
+    // an odd last column and row repeated to fill the last block
+    if (width % 2) {
+        for (int row = 0; row < height; ++row) {
+            uint8_t* d = out[0] + static_cast<ptrdiff_t>(row) * target.stride[0];
+            d[width] = d[width - 1];
+        }
+    }
+    if (height % 2) {
+        std::copy_n(out[0] + static_cast<ptrdiff_t>(height - 1) * target.stride[0], target.stride[0],
+                    out[0] + static_cast<ptrdiff_t>(height) * target.stride[0]);
+    }
 }
 
 void JfifConverter::mixMatrix(const Yuv420Planes& source, int width, int height, const Yuv420Planes& target) const {
@@ -134,13 +150,12 @@ void JfifConverter::mixMatrix(const Yuv420Planes& source, int width, int height,
         const uint8_t* v = source.data[2] + static_cast<ptrdiff_t>(cy) * source.stride[2];
         uint8_t* du = outU + static_cast<ptrdiff_t>(cy) * target.stride[1];
         uint8_t* dv = outV + static_cast<ptrdiff_t>(cy) * target.stride[2];
-        const int rows = std::min(2, height - 2 * cy);
+        // an odd last row or column is repeated to fill the last block
         const uint8_t* y[2];
         uint8_t* dy[2];
         for (int r = 0; r < 2; ++r) {
-            const int row = 2 * cy + std::min(r, rows - 1);
-            y[r] = source.data[0] + static_cast<ptrdiff_t>(row) * source.stride[0];
-            dy[r] = outY + static_cast<ptrdiff_t>(row) * target.stride[0];
+            y[r] = source.data[0] + static_cast<ptrdiff_t>(std::min(2 * cy + r, height - 1)) * source.stride[0];
+            dy[r] = outY + static_cast<ptrdiff_t>(2 * cy + r) * target.stride[0];
         }
         for (int cx = 0; cx < chromaWidth; ++cx) {
             const uint8_t cb = u[cx];
@@ -150,10 +165,9 @@ void JfifConverter::mixMatrix(const Yuv420Planes& source, int width, int height,
             const int32_t lumaShift = yFromCb_[cb] + yFromCr_[cr];
             const int x0 = 2 * cx;
             const int x1 = std::min(x0 + 1, width - 1);
-            // a last odd row or column is written twice with the same value
             for (int r = 0; r < 2; ++r) {
                 dy[r][x0] = fromFixed(yFromY_[y[r][x0]] + lumaShift);
-                dy[r][x1] = fromFixed(yFromY_[y[r][x1]] + lumaShift);
+                dy[r][x0 + 1] = fromFixed(yFromY_[y[r][x1]] + lumaShift);
             }
         }
     }
