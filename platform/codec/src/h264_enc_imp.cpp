@@ -150,6 +150,12 @@ int32_t H264EncImp::Encode(const DecFrame* frame) {
     picture->format = AV_PIX_FMT_YUV420P;
     picture->width = codec_->width;
     picture->height = codec_->height;
+    // libavcodec's libx264 wrapper compares each picture's range with the
+    // stream's and would switch the VUI back to video range otherwise
+    picture->color_range = codec_->color_range;
+    picture->colorspace = codec_->colorspace;
+    picture->color_primaries = codec_->color_primaries;
+    picture->color_trc = codec_->color_trc;
     for (int i = 0; i < 3; ++i) {
         picture->data[i] = const_cast<uint8_t*>(frame->data[i]);
         picture->linesize[i] = frame->linesize[i];
