@@ -271,6 +271,30 @@ int main(int argc, char** argv) {
                 cjpeg = std::min(cjpeg, runTimed(cmd));
             }
             row("JPEG 1080p (cjpeg, process incl.)", oursJpeg, cjpeg, kJpegs);
+            // The cost of bringing a picture to JFIF's levels and matrix, against
+            // the same call on a picture that is JFIF already (full-range
+            // BT.601, encoded straight from its planes: the time of a JPEG
+            // without any conversion). Target: at most 1.1.
+            const AVC::ColourInfo jfif{AVC::COLOUR_RANGE_FULL, AVC::COLOUR_MATRIX_BT470BG, 0, 0};
+            const AVC::ColourInfo video601{AVC::COLOUR_RANGE_VIDEO, AVC::COLOUR_MATRIX_BT470BG, 0, 0};
+            const AVC::ColourInfo video709{AVC::COLOUR_RANGE_VIDEO, AVC::COLOUR_MATRIX_BT709, 0, 0};
+            auto timeJpegs = [&](const AVC::ColourInfo& colour) {
+                double best = 1e300;
+                for (int r = 0; r < reps; ++r) {
+                    auto start = Clock::now();
+                    for (int i = 0; i < kJpegs; ++i) {
+                        auto jpeg = AVC::yuv420p_to_jpeg(picture.bytes.data(), picture.width, picture.height, colour);
+                        if (!jpeg) {
+                            return -1.0;
+                        }
+                    }
+                    best = std::min(best, msSince(start));
+                }
+                return best;
+            };
+            const double plain = timeJpegs(jfif);
+            row("JPEG 1080p video range (no conv.)", timeJpegs(video601), plain, kJpegs);
+            row("JPEG 1080p BT.709 (no conv.)", timeJpegs(video709), plain, kJpegs);
             std::printf("%-34s  ours %d bytes, cjpeg %zu bytes\n", "  picture size", jpegSize,
                         readFile(dir + "/one.jpg").size());
         }

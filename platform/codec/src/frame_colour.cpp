@@ -4,10 +4,10 @@ namespace AVC {
 
 int32_t ViewedMatrix(const ColourInfo& colour) {
     switch (colour.matrix) {
-        case 1:   // BT.709
-        case 4:   // FCC
-        case 7:   // SMPTE 240M
-        case 9:   // BT.2020 non-constant luminance
+        case 1:  // BT.709
+        case 4:  // FCC
+        case 7:  // SMPTE 240M
+        case 9:  // BT.2020 non-constant luminance
             return colour.matrix;
         case 10:  // BT.2020 constant luminance: swscale reads it as non-constant
             return 9;

@@ -123,8 +123,7 @@ void JfifConverter::mapLevels(const Yuv420Planes& source, int width, int height,
                        const_cast<uint8_t*>(target.data[2])};
     mapPlane(source.data[0], source.stride[0], out[0], target.stride[0], width, height, lumaLevels_);
     for (int i = 1; i < 3; ++i) {
-        mapPlane(source.data[i], source.stride[i], out[i], target.stride[i], chromaWidth, chromaHeight,
-                 chromaLevels_);
+        mapPlane(source.data[i], source.stride[i], out[i], target.stride[i], chromaWidth, chromaHeight, chromaLevels_);
     }
     // an odd last column and row repeated to fill the last block
     if (width % 2) {

@@ -150,8 +150,7 @@ bool YuvPainter::show(const std::uint8_t* const planes[3], const std::int32_t st
         // the matrices swscale knows, and its default for the rest, so the
         // window agrees with ffmpeg and ffplay; RGB out is always full range
         const int* table = sws_getCoefficients(knownMatrix(colour.matrix) ? colour.matrix : SWS_CS_DEFAULT);
-        if (sws_setColorspaceDetails(impl.scaler, table, colour.fullRange ? 1 : 0, table, 1, 0, 1 << 16, 1 << 16) <
-            0) {
+        if (sws_setColorspaceDetails(impl.scaler, table, colour.fullRange ? 1 : 0, table, 1, 0, 1 << 16, 1 << 16) < 0) {
             return false;
         }
         impl.tunedScaler = impl.scaler;

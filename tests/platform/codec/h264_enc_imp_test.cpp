@@ -171,11 +171,11 @@ TEST(H264EncTest, OutputMayBeMissingOrThrow) {
 TEST(H264EncTest, StreamCarriesTheSourcesColourDescription) {
     using AVC::ColourInfo;
     const ColourInfo cases[] = {
-        {0, 0, 0, 0},    // unspecified stays unspecified
-        {1, 1, 1, 1},    // BT.709 video range, what HD cameras send
-        {2, 5, 5, 6},    // full-range BT.601 (625 lines), as from a JPEG camera
-        {1, 6, 6, 6},    // BT.601 (525 lines) video range
-        {1, 9, 9, 14},   // BT.2020
+        {0, 0, 0, 0},   // unspecified stays unspecified
+        {1, 1, 1, 1},   // BT.709 video range, what HD cameras send
+        {2, 5, 5, 6},   // full-range BT.601 (625 lines), as from a JPEG camera
+        {1, 6, 6, 6},   // BT.601 (525 lines) video range
+        {1, 9, 9, 14},  // BT.2020
     };
     const AVC::DecOpt opt{AVC::CODEC_ID_H264, 0, 0};
     auto dec = AVC::CreateDec(&opt);

@@ -13,20 +13,6 @@
 
 namespace {
 
-// A video-range picture as JFIF holds it: levels stretched to 0-255.
-ovtest::YuvImage toFullRange(const ovtest::YuvImage& img) {
-    ovtest::YuvImage out = img;
-    auto stretch = [](std::vector<std::uint8_t>& plane, double zero, double scale, double offset) {
-        for (std::uint8_t& v : plane) {
-            v = static_cast<std::uint8_t>(std::clamp(std::lround(offset + (v - zero) * 255 / scale), 0L, 255L));
-        }
-    };
-    stretch(out.y, 16, 219, 0);
-    stretch(out.u, 128, 224, 128);
-    stretch(out.v, 128, 224, 128);
-    return out;
-}
-
 // What a viewer shows of a JPEG: libjpeg-turbo's RGB. Chroma is taken per 2x2
 // block as FFmpeg's swscale takes it; libjpeg's default smoothing would put
 // the difference of two upsampling filters at every sharp colour edge of the
@@ -41,8 +27,8 @@ std::vector<std::uint8_t> jpegToRgb(const AVC::JpegBuf& jpeg, int width, int hei
     const bool ok = tjDecompressHeader3(h, jpeg.Data(), static_cast<unsigned long>(jpeg.Size()), &w, &hh, &subsamp,
                                         &colourspace) == 0 &&
                     w == width && hh == height &&
-                    tjDecompress2(h, jpeg.Data(), static_cast<unsigned long>(jpeg.Size()), rgb.data(), width, 0,
-                                  height, TJPF_RGB, TJFLAG_FASTUPSAMPLE) == 0;
+                    tjDecompress2(h, jpeg.Data(), static_cast<unsigned long>(jpeg.Size()), rgb.data(), width, 0, height,
+                                  TJPF_RGB, TJFLAG_FASTUPSAMPLE) == 0;
     tjDestroy(h);
     return ok ? rgb : std::vector<std::uint8_t>();
 }
@@ -65,8 +51,8 @@ bool decodeJpeg(const AVC::JpegBuf& jpeg, int* width, int* height, std::vector<s
             padded[i].resize(static_cast<size_t>(strides[i]) * tjPlaneHeight(i, *height, TJSAMP_420));
             planes[i] = padded[i].data();
         }
-        ok = tjDecompressToYUVPlanes(h, jpeg.Data(), static_cast<unsigned long>(jpeg.Size()), planes, *width,
-                                     strides, *height, 0) == 0;
+        ok = tjDecompressToYUVPlanes(h, jpeg.Data(), static_cast<unsigned long>(jpeg.Size()), planes, *width, strides,
+                                     *height, 0) == 0;
         yuv->clear();
         for (int i = 0; i < 3 && ok; ++i) {
             const int w = i == 0 ? *width : (*width + 1) / 2;
@@ -90,7 +76,7 @@ TEST(JpegBufTest, JpegOfAKnownPictureDecodesBackCloseToIt) {
         const ovtest::YuvImage source = ovtest::movingPattern(c.width, c.height, 3);
         const std::vector<std::uint8_t> packed = source.packed();
         // unspecified colour is video range, so the JPEG holds the stretched levels
-        const ovtest::YuvImage img = toFullRange(source);
+        const ovtest::YuvImage img = ovtest::toFullRange(source);
         auto jpeg = AVC::yuv420p_to_jpeg(packed.data(), c.width, c.height);
         ASSERT_TRUE(jpeg);
         ASSERT_GT(jpeg->Size(), 4);
@@ -121,49 +107,19 @@ TEST(JpegBufTest, BadArgumentsGiveNothing) {
     }
 }
 
-struct ColourCase {
-    const char* name;
-    const char* source;     // lavfi source, or empty for tests/data/clip.mp4
-    const char* arguments;  // ffmpeg arguments that make the clip
-    int width;
-    int height;
-    int matrix;  // what the decoder must report
-    int range;
-};
-
-// Clips of each kind of colour description a camera sends: SD untagged (read
-// as BT.601 video range), HD tagged BT.709 video range, HD BT.709 full range.
-const ColourCase kColourCases[] = {
-    {"sd_untagged", "", "", 640, 360, 0, 0},
-    {"hd709_tv.mp4", "testsrc2=size=1280x720:rate=25:duration=0.48",
-     "-vf format=rgb24,scale=out_color_matrix=bt709:out_range=tv,format=yuv420p -c:v libx264 -crf 16 "
-     "-colorspace bt709 -color_primaries bt709 -color_trc bt709 -color_range tv",
-     1280, 720, AVC::COLOUR_MATRIX_BT709, AVC::COLOUR_RANGE_VIDEO},
-    {"hd709_pc.mp4", "testsrc2=size=1280x720:rate=25:duration=0.48",
-     "-vf format=rgb24,scale=out_color_matrix=bt709:out_range=pc,format=yuvj420p -c:v libx264 -crf 16 "
-     "-colorspace bt709 -color_primaries bt709 -color_trc bt709 -color_range pc",
-     1280, 720, AVC::COLOUR_MATRIX_BT709, AVC::COLOUR_RANGE_FULL},
-};
-
 // What a person sees: the JPEG of a decoded picture, opened in any viewer,
 // against FFmpeg's own RGB of the same picture.
 TEST(JpegBufTest, CaptureShowsTheColoursFfmpegShows) {
     constexpr int kPicture = 10;
-    for (const ColourCase& c : kColourCases) {
+    for (const ovtest::ColourCase& c : ovtest::kColourCases) {
         SCOPED_TRACE(c.name);
-        const std::string path = *c.source ? ovtest::makeClip(c.name, c.source, c.arguments)
-                                           : std::string(OV_TEST_DATA_DIR) + "/clip.mp4";
-        ASSERT_FALSE(path.empty());
         ovtest::DecodedPicture picture;
-        ASSERT_TRUE(ovtest::decodeWithLibrary(path, kPicture, &picture));
-        ASSERT_EQ(picture.yuv.width, c.width);
-        ASSERT_EQ(picture.yuv.height, c.height);
+        std::vector<std::uint8_t> reference;
+        ASSERT_NO_FATAL_FAILURE(ovtest::loadCase(c, OV_TEST_DATA_DIR, kPicture, &picture, &reference));
         EXPECT_EQ(picture.colour.matrix == 2 ? 0 : picture.colour.matrix, c.matrix);
         // the file decoder brings full-range pictures to video range and says so
         EXPECT_EQ(picture.colour.range, c.range == AVC::COLOUR_RANGE_FULL ? AVC::COLOUR_RANGE_VIDEO : c.range);
 
-        const std::vector<std::uint8_t> reference = ovtest::decodeWithFfmpeg(path, kPicture, c.width, c.height);
-        ASSERT_FALSE(reference.empty());
         const AVC::DecFrame frame = picture.frame();
         const std::vector<std::uint8_t> packed = picture.yuv.packed();
         // planes and packed block, the two ways in, give the same JPEG
@@ -173,20 +129,9 @@ TEST(JpegBufTest, CaptureShowsTheColoursFfmpegShows) {
         ASSERT_TRUE(fromBlock);
         EXPECT_TRUE(std::equal(fromPlanes->Data(), fromPlanes->Data() + fromPlanes->Size(), fromBlock->Data(),
                                fromBlock->Data() + fromBlock->Size()));
-
         const std::vector<std::uint8_t> shown = jpegToRgb(*fromPlanes, c.width, c.height);
         ASSERT_FALSE(shown.empty());
-        const double psnr = ovtest::rgbPsnr(reference, shown);
-        const ovtest::FlatAreas flat = ovtest::compareFlatAreas(reference, shown, c.width, c.height);
-        std::printf("%s: JPEG against FFmpeg's RGB %.2f dB; flat areas (%d samples) %.2f levels apart on average, "
-                    "%d at worst (%d,%d)\n",
-                    c.name, psnr, flat.pixels, flat.mean, flat.worst, flat.worstX, flat.worstY);
-        EXPECT_GT(psnr, 35.0);
-        ASSERT_GT(flat.pixels, c.width * c.height / 40);
-        EXPECT_LT(flat.mean, 1.5);
-        if (*c.source) {
-            std::remove(path.c_str());
-        }
+        ovtest::expectShownAsFfmpeg("JPEG", c, reference, shown);
     }
 }
 

@@ -15,9 +15,12 @@
 
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <ov/avc/dec_frame.h>
 #include <ov/avc/file_dec.h>
 
+#include "encoded_clip.h"
 #include "yuv_image.h"
 
 namespace ovtest {
@@ -27,14 +30,7 @@ struct DecodedPicture {
     AVC::ColourInfo colour{};
 
     AVC::DecFrame frame() const {
-        AVC::DecFrame f{};
-        f.width = yuv.width;
-        f.height = yuv.height;
-        f.data[0] = yuv.y.data();
-        f.data[1] = yuv.u.data();
-        f.data[2] = yuv.v.data();
-        f.linesize[0] = yuv.width;
-        f.linesize[1] = f.linesize[2] = yuv.chromaWidth();
+        AVC::DecFrame f = frameOf(yuv, 0);
         f.colour = colour;
         return f;
     }
@@ -91,6 +87,35 @@ inline std::string makeClip(const std::string& name, const std::string& source, 
     const std::string command =
         "ffmpeg -nostdin -v error -y -f lavfi -i '" + source + "' " + arguments + " '" + path + "'";
     return std::system(command.c_str()) == 0 ? path : std::string();
+}
+
+struct ColourCase {
+    const char* name;
+    const char* source;     // lavfi source, or empty for tests/data/clip.mp4
+    const char* arguments;  // ffmpeg arguments that make the clip
+    int width;
+    int height;
+    int matrix;  // what the decoder must report
+    int range;
+};
+
+// Clips of each kind of colour description a camera sends: SD untagged (read
+// as BT.601 video range), HD tagged BT.709 video range, HD BT.709 full range.
+inline const ColourCase kColourCases[] = {
+    {"sd_untagged", "", "", 640, 360, 0, 0},
+    {"hd709_tv.mp4", "testsrc2=size=1280x720:rate=25:duration=0.48",
+     "-vf format=rgb24,scale=out_color_matrix=bt709:out_range=tv,format=yuv420p -c:v libx264 -crf 16 "
+     "-colorspace bt709 -color_primaries bt709 -color_trc bt709 -color_range tv",
+     1280, 720, AVC::COLOUR_MATRIX_BT709, AVC::COLOUR_RANGE_VIDEO},
+    {"hd709_pc.mp4", "testsrc2=size=1280x720:rate=25:duration=0.48",
+     "-vf format=rgb24,scale=out_color_matrix=bt709:out_range=pc,format=yuvj420p -c:v libx264 -crf 16 "
+     "-colorspace bt709 -color_primaries bt709 -color_trc bt709 -color_range pc",
+     1280, 720, AVC::COLOUR_MATRIX_BT709, AVC::COLOUR_RANGE_FULL},
+};
+
+// The clip of a case: made in the temporary folder, or the one in dataDir.
+inline std::string clipOf(const ColourCase& c, const std::string& dataDir) {
+    return *c.source ? makeClip(c.name, c.source, c.arguments) : dataDir + "/clip.mp4";
 }
 
 inline double rgbPsnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
@@ -156,6 +181,37 @@ inline FlatAreas compareFlatAreas(const std::vector<std::uint8_t>& reference, co
         out.mean /= 3.0 * out.pixels;
     }
     return out;
+}
+
+// A case's picture number index through the library and through ffmpeg;
+// the clip is removed again if the test made it. Fails the test on error.
+inline void loadCase(const ColourCase& c, const std::string& dataDir, int index, DecodedPicture* decoded,
+                     std::vector<std::uint8_t>* reference) {
+    const std::string path = clipOf(c, dataDir);
+    ASSERT_FALSE(path.empty());
+    ASSERT_TRUE(decodeWithLibrary(path, index, decoded));
+    *reference = decodeWithFfmpeg(path, index, c.width, c.height);
+    if (*c.source) {
+        std::remove(path.c_str());
+    }
+    ASSERT_EQ(decoded->yuv.width, c.width);
+    ASSERT_EQ(decoded->yuv.height, c.height);
+    ASSERT_FALSE(reference->empty());
+}
+
+// What a person sees (shown) against FFmpeg's RGB: above 35 dB, and flat
+// areas not shifted. Prints the figures.
+inline void expectShownAsFfmpeg(const char* what, const ColourCase& c, const std::vector<std::uint8_t>& reference,
+                                const std::vector<std::uint8_t>& shown) {
+    const double psnr = rgbPsnr(reference, shown);
+    const FlatAreas flat = compareFlatAreas(reference, shown, c.width, c.height);
+    std::printf(
+        "%s, %s: against FFmpeg's RGB %.2f dB; flat areas (%d samples) %.2f levels apart on average, %d at "
+        "worst (%d,%d)\n",
+        c.name, what, psnr, flat.pixels, flat.mean, flat.worst, flat.worstX, flat.worstY);
+    EXPECT_GT(psnr, 35.0) << what;
+    EXPECT_GT(flat.pixels, c.width * c.height / 40) << what;
+    EXPECT_LT(flat.mean, 1.5) << what;
 }
 
 }  // namespace ovtest

@@ -18,7 +18,7 @@ enum ColourRange : int32_t {
 enum ColourMatrix : int32_t {
     COLOUR_MATRIX_BT709 = 1,
     COLOUR_MATRIX_UNSPECIFIED = 2,
-    COLOUR_MATRIX_BT470BG = 5,  // BT.601 (625 lines); the JFIF matrix
+    COLOUR_MATRIX_BT470BG = 5,    // BT.601 (625 lines); the JFIF matrix
     COLOUR_MATRIX_SMPTE170M = 6,  // BT.601 (525 lines), the same numbers
 };
 

@@ -30,8 +30,7 @@ protected:
 // picture is read as unspecified: video range, BT.601. Empty for null data or
 // a size outside 1..16384.
 AVC_API boost::shared_ptr<JpegBuf> yuv420p_to_jpeg(const void* data, int width, int height);
-AVC_API boost::shared_ptr<JpegBuf> yuv420p_to_jpeg(const void* data, int width, int height,
-                                                   const ColourInfo& colour);
+AVC_API boost::shared_ptr<JpegBuf> yuv420p_to_jpeg(const void* data, int width, int height, const ColourInfo& colour);
 // The same from planes with their strides and the frame's own colour, as
 // Picture::Frame and the file decoder give them; nothing is packed first.
 AVC_API boost::shared_ptr<JpegBuf> yuv420p_to_jpeg(const DecFrame* frame);
