@@ -272,18 +272,27 @@ int main(int argc, char** argv) {
             }
             row("JPEG 1080p (cjpeg, process incl.)", oursJpeg, cjpeg, kJpegs);
             // The cost of bringing a picture to JFIF's levels and matrix, against
-            // the same call on a picture that is JFIF already (full-range
-            // BT.601, encoded straight from its planes: the time of a JPEG
-            // without any conversion). Target: at most 1.1.
+            // the same call on the same picture stretched to full range
+            // beforehand (JFIF already, so encoded straight from its planes:
+            // a JPEG of the same content without any conversion). Target: at
+            // most 1.1.
             const AVC::ColourInfo jfif{AVC::COLOUR_RANGE_FULL, AVC::COLOUR_MATRIX_BT470BG, 0, 0};
             const AVC::ColourInfo video601{AVC::COLOUR_RANGE_VIDEO, AVC::COLOUR_MATRIX_BT470BG, 0, 0};
             const AVC::ColourInfo video709{AVC::COLOUR_RANGE_VIDEO, AVC::COLOUR_MATRIX_BT709, 0, 0};
+            std::vector<uint8_t> stretched(picture.bytes);
+            const size_t lumaSize = static_cast<size_t>(picture.width) * picture.height;
+            for (size_t i = 0; i < stretched.size(); ++i) {
+                const double v =
+                    i < lumaSize ? (stretched[i] - 16) * 255.0 / 219 : 128 + (stretched[i] - 128) * 255.0 / 224;
+                stretched[i] = static_cast<uint8_t>(std::clamp(v + 0.5, 0.0, 255.0));
+            }
             auto timeJpegs = [&](const AVC::ColourInfo& colour) {
+                const uint8_t* input = colour.range == AVC::COLOUR_RANGE_FULL ? stretched.data() : picture.bytes.data();
                 double best = 1e300;
                 for (int r = 0; r < reps; ++r) {
                     auto start = Clock::now();
                     for (int i = 0; i < kJpegs; ++i) {
-                        auto jpeg = AVC::yuv420p_to_jpeg(picture.bytes.data(), picture.width, picture.height, colour);
+                        auto jpeg = AVC::yuv420p_to_jpeg(input, picture.width, picture.height, colour);
                         if (!jpeg) {
                             return -1.0;
                         }

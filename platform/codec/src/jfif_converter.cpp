@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "frame_colour.h"
 
 namespace AVC {
@@ -12,13 +16,59 @@ constexpr double kOne = 65536.0;  // 16.16 fixed point
 constexpr double kJfifKr = 0.299;
 constexpr double kJfifKb = 0.114;
 
-uint8_t clampByte(long v) {
-    return static_cast<uint8_t>(std::clamp(v, 0L, 255L));
+int32_t fixed(double v) {
+    return static_cast<int32_t>(std::lround(v * kOne));
 }
 
-uint8_t fromFixed(int32_t v) {
-    // arithmetic shift of a negative sum rounds down, and the clamp makes it 0
-    return static_cast<uint8_t>(std::clamp(v >> 16, 0, 255));
+// 16.16 fixed point to a sample; written so that the loops around it vectorise
+inline uint8_t toSample(int32_t v) {
+    v >>= 16;  // arithmetic: a negative sum stays negative, then clamps to 0
+    return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+// One plane's levels: out = (in * gain - offset) / 64, gain in 2.14 fixed
+// point, offset in 1/64 (rounding included), saturated to 0..255. Sixteen bit
+// arithmetic, sixteen samples a step with SSE2: this is the whole cost of a
+// video-range capture, so it must stay small next to the JPEG encoding.
+struct LevelMap {
+    uint16_t gain;
+    int32_t offset;
+};
+
+LevelMap levelMap(double scale, double zero) {
+    // the sample's value (in - zero) * scale, times 64, plus one half for rounding
+    return LevelMap{static_cast<uint16_t>(std::lround(scale * 16384)),
+                    static_cast<int32_t>(std::lround(zero * scale * 64)) - 32};
+}
+
+inline uint8_t mapSample(uint8_t in, LevelMap map) {
+    const int32_t scaled = (int32_t{in} * 256 * map.gain) >> 16;
+    return static_cast<uint8_t>(std::clamp((scaled - map.offset) >> 6, 0, 255));
+}
+
+void mapRow(const uint8_t* in, uint8_t* out, int n, LevelMap map) {
+    int i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i gain = _mm_set1_epi16(static_cast<int16_t>(map.gain));
+    const bool subtract = map.offset >= 0;
+    const __m128i offset = _mm_set1_epi16(static_cast<int16_t>(subtract ? map.offset : -map.offset));
+    auto half = [&](__m128i samples) {
+        // (in << 8) * gain >> 16 = in * gain / 256: the value times 64
+        __m128i v = _mm_mulhi_epu16(samples, gain);
+        v = subtract ? _mm_subs_epu16(v, offset) : _mm_adds_epu16(v, offset);
+        return _mm_srli_epi16(v, 6);
+    };
+    for (; i + 16 <= n; i += 16) {
+        const __m128i samples = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const __m128i low = half(_mm_unpacklo_epi8(zero, samples));
+        const __m128i high = half(_mm_unpackhi_epi8(zero, samples));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; i < n; ++i) {
+        out[i] = mapSample(in[i], map);
+    }
 }
 
 // E'Y, E'Pb, E'Pr of one matrix to those of the JFIF matrix. Both keep grey
@@ -56,28 +106,25 @@ void JfifConverter::prepare(bool fullRange, int32_t matrix) {
     fullRange_ = fullRange;
     matrix_ = matrix;
     const double lumaZero = fullRange ? 0 : 16;
-    const double lumaScale = fullRange ? 255 : 219;
-    const double chromaScale = fullRange ? 255 : 224;
-    for (int v = 0; v < 256; ++v) {
-        lumaLevels_[v] = clampByte(std::lround((v - lumaZero) * 255 / lumaScale));
-        chromaLevels_[v] = clampByte(std::lround(128 + (v - 128) * 255 / chromaScale));
-    }
+    const double lumaScale = 255 / (fullRange ? 255.0 : 219.0);
+    const double chromaScale = 255 / (fullRange ? 255.0 : 224.0);
+    lumaGain_ = fixed(lumaScale);
+    lumaOffset_ = fixed(0.5 - lumaZero * lumaScale);
     double kr;
     double kb;
     matrixWeights(matrix, &kr, &kb);
     sameMatrix_ = kr == kJfifKr && kb == kJfifKb;
     const MatrixMix mix = mixToJfif(kr, kb);
-    for (int v = 0; v < 256; ++v) {
-        const double luma = (v - lumaZero) / lumaScale;
-        const double chroma = (v - 128) / chromaScale;
-        yFromY_[v] = static_cast<int32_t>(std::lround(kOne * (255 * luma + 0.5)));
-        yFromCb_[v] = static_cast<int32_t>(std::lround(kOne * 255 * mix.yFromPb * chroma));
-        yFromCr_[v] = static_cast<int32_t>(std::lround(kOne * 255 * mix.yFromPr * chroma));
-        cbFromCb_[v] = static_cast<int32_t>(std::lround(kOne * (128.5 + 255 * mix.pbFromPb * chroma)));
-        cbFromCr_[v] = static_cast<int32_t>(std::lround(kOne * 255 * mix.pbFromPr * chroma));
-        crFromCb_[v] = static_cast<int32_t>(std::lround(kOne * 255 * mix.prFromPb * chroma));
-        crFromCr_[v] = static_cast<int32_t>(std::lround(kOne * (128.5 + 255 * mix.prFromPr * chroma)));
-    }
+    // each term: sample * weight, less the weight's share at the neutral 128
+    yFromCb_ = fixed(mix.yFromPb * chromaScale);
+    yFromCr_ = fixed(mix.yFromPr * chromaScale);
+    lumaOffset_ -= 128 * (yFromCb_ + yFromCr_);
+    cbFromCb_ = fixed(mix.pbFromPb * chromaScale);
+    cbFromCr_ = fixed(mix.pbFromPr * chromaScale);
+    cbOffset_ = fixed(128.5) - 128 * (cbFromCb_ + cbFromCr_);
+    crFromCb_ = fixed(mix.prFromPb * chromaScale);
+    crFromCr_ = fixed(mix.prFromPr * chromaScale);
+    crOffset_ = fixed(128.5) - 128 * (crFromCb_ + crFromCr_);
 }
 
 Yuv420Planes JfifConverter::convert(const Yuv420Planes& source, int width, int height, const ColourInfo& colour) {
@@ -107,23 +154,24 @@ Yuv420Planes JfifConverter::convert(const Yuv420Planes& source, int width, int h
 }
 
 void JfifConverter::mapLevels(const Yuv420Planes& source, int width, int height, const Yuv420Planes& target) const {
-    auto mapPlane = [](const uint8_t* in, int inStride, uint8_t* out, int outStride, int w, int h,
-                       const uint8_t table[256]) {
-        for (int row = 0; row < h; ++row) {
-            const uint8_t* s = in + static_cast<ptrdiff_t>(row) * inStride;
-            uint8_t* d = out + static_cast<ptrdiff_t>(row) * outStride;
-            for (int col = 0; col < w; ++col) {
-                d[col] = table[s[col]];
-            }
-        }
-    };
     const int chromaWidth = (width + 1) / 2;
     const int chromaHeight = (height + 1) / 2;
     uint8_t* out[3] = {const_cast<uint8_t*>(target.data[0]), const_cast<uint8_t*>(target.data[1]),
                        const_cast<uint8_t*>(target.data[2])};
-    mapPlane(source.data[0], source.stride[0], out[0], target.stride[0], width, height, lumaLevels_);
+    const double lumaScale = 255 / (fullRange_ ? 255.0 : 219.0);
+    const double chromaScale = 255 / (fullRange_ ? 255.0 : 224.0);
+    const LevelMap luma = levelMap(lumaScale, fullRange_ ? 0 : 16);
+    // chroma keeps 128: out = 128 + (in - 128) * scale = (in - zero) * scale
+    const LevelMap chroma = levelMap(chromaScale, 128 - 128 / chromaScale);
+    for (int row = 0; row < height; ++row) {
+        mapRow(source.data[0] + static_cast<ptrdiff_t>(row) * source.stride[0],
+               out[0] + static_cast<ptrdiff_t>(row) * target.stride[0], width, luma);
+    }
     for (int i = 1; i < 3; ++i) {
-        mapPlane(source.data[i], source.stride[i], out[i], target.stride[i], chromaWidth, chromaHeight, chromaLevels_);
+        for (int row = 0; row < chromaHeight; ++row) {
+            mapRow(source.data[i] + static_cast<ptrdiff_t>(row) * source.stride[i],
+                   out[i] + static_cast<ptrdiff_t>(row) * target.stride[i], chromaWidth, chroma);
+        }
     }
     // an odd last column and row repeated to fill the last block
     if (width % 2) {
@@ -138,9 +186,12 @@ void JfifConverter::mapLevels(const Yuv420Planes& source, int width, int height,
     }
 }
 
-void JfifConverter::mixMatrix(const Yuv420Planes& source, int width, int height, const Yuv420Planes& target) const {
+void JfifConverter::mixMatrix(const Yuv420Planes& source, int width, int height, const Yuv420Planes& target) {
     const int chromaWidth = (width + 1) / 2;
     const int chromaHeight = (height + 1) / 2;
+    const int lumaWidth = 2 * chromaWidth;
+    lumaShift_.resize(static_cast<size_t>(lumaWidth));
+    int32_t* shift = lumaShift_.data();
     uint8_t* outY = const_cast<uint8_t*>(target.data[0]);
     uint8_t* outU = const_cast<uint8_t*>(target.data[1]);
     uint8_t* outV = const_cast<uint8_t*>(target.data[2]);
@@ -149,24 +200,25 @@ void JfifConverter::mixMatrix(const Yuv420Planes& source, int width, int height,
         const uint8_t* v = source.data[2] + static_cast<ptrdiff_t>(cy) * source.stride[2];
         uint8_t* du = outU + static_cast<ptrdiff_t>(cy) * target.stride[1];
         uint8_t* dv = outV + static_cast<ptrdiff_t>(cy) * target.stride[2];
-        // an odd last row or column is repeated to fill the last block
-        const uint8_t* y[2];
-        uint8_t* dy[2];
-        for (int r = 0; r < 2; ++r) {
-            y[r] = source.data[0] + static_cast<ptrdiff_t>(std::min(2 * cy + r, height - 1)) * source.stride[0];
-            dy[r] = outY + static_cast<ptrdiff_t>(2 * cy + r) * target.stride[0];
-        }
         for (int cx = 0; cx < chromaWidth; ++cx) {
-            const uint8_t cb = u[cx];
-            const uint8_t cr = v[cx];
-            du[cx] = fromFixed(cbFromCb_[cb] + cbFromCr_[cr]);
-            dv[cx] = fromFixed(crFromCb_[cb] + crFromCr_[cr]);
-            const int32_t lumaShift = yFromCb_[cb] + yFromCr_[cr];
-            const int x0 = 2 * cx;
-            const int x1 = std::min(x0 + 1, width - 1);
-            for (int r = 0; r < 2; ++r) {
-                dy[r][x0] = fromFixed(yFromY_[y[r][x0]] + lumaShift);
-                dy[r][x0 + 1] = fromFixed(yFromY_[y[r][x1]] + lumaShift);
+            const int32_t cb = u[cx];
+            const int32_t cr = v[cx];
+            du[cx] = toSample(cb * cbFromCb_ + cr * cbFromCr_ + cbOffset_);
+            dv[cx] = toSample(cb * crFromCb_ + cr * crFromCr_ + crOffset_);
+            const int32_t s = cb * yFromCb_ + cr * yFromCr_ + lumaOffset_;
+            shift[2 * cx] = s;
+            shift[2 * cx + 1] = s;
+        }
+        // an odd last row or column is repeated to fill the last block
+        for (int r = 0; r < 2; ++r) {
+            const uint8_t* y =
+                source.data[0] + static_cast<ptrdiff_t>(std::min(2 * cy + r, height - 1)) * source.stride[0];
+            uint8_t* dy = outY + static_cast<ptrdiff_t>(2 * cy + r) * target.stride[0];
+            for (int x = 0; x < width; ++x) {
+                dy[x] = toSample(y[x] * lumaGain_ + shift[x]);
+            }
+            if (width % 2) {
+                dy[width] = dy[width - 1];
             }
         }
     }

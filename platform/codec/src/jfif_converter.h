@@ -16,8 +16,8 @@ struct Yuv420Planes {
 
 // Brings YUV 4:2:0 pictures of any range and matrix to what a JPEG holds:
 // full-range YCbCr with the BT.601 matrix (JFIF), so that every viewer shows
-// the capture as FFmpeg shows the stream. Video range alone costs one table
-// look-up per sample; another matrix adds a correction of luma from the
+// the capture as FFmpeg shows the stream. Video range alone costs a multiply
+// and add per sample; another matrix adds a correction of luma from the
 // chroma sample of its 2x2 block and a 2x2 mix of the chroma.
 class JfifConverter {
 public:
@@ -28,23 +28,20 @@ public:
 private:
     void prepare(bool fullRange, int32_t matrix);
     void mapLevels(const Yuv420Planes& source, int width, int height, const Yuv420Planes& target) const;
-    void mixMatrix(const Yuv420Planes& source, int width, int height, const Yuv420Planes& target) const;
+    void mixMatrix(const Yuv420Planes& source, int width, int height, const Yuv420Planes& target);
 
     bool prepared_ = false;
     bool fullRange_ = false;
     int32_t matrix_ = 0;
     bool sameMatrix_ = true;
-    // levels only: sample in, sample out
-    uint8_t lumaLevels_[256];
-    uint8_t chromaLevels_[256];
-    // matrix: 16.16 fixed-point terms, offsets and rounding folded in
-    int32_t yFromY_[256];
-    int32_t yFromCb_[256];
-    int32_t yFromCr_[256];
-    int32_t cbFromCb_[256];
-    int32_t cbFromCr_[256];
-    int32_t crFromCb_[256];
-    int32_t crFromCr_[256];
+    // Under another matrix, 16.16 fixed point: luma out = (in * gain +
+    // offset + its chroma's terms) >> 16; Cb and Cr mixed 2x2.
+    int32_t lumaGain_ = 0;
+    int32_t lumaOffset_ = 0;
+    int32_t yFromCb_ = 0, yFromCr_ = 0;
+    int32_t cbFromCb_ = 0, cbFromCr_ = 0, cbOffset_ = 0;
+    int32_t crFromCb_ = 0, crFromCr_ = 0, crOffset_ = 0;
+    std::vector<int32_t> lumaShift_;  // per luma column of a row pair, from its chroma sample
     std::vector<uint8_t> buffer_;
 };
 
