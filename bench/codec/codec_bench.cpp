@@ -286,24 +286,20 @@ int main(int argc, char** argv) {
                     i < lumaSize ? (stretched[i] - 16) * 255.0 / 219 : 128 + (stretched[i] - 128) * 255.0 / 224;
                 stretched[i] = static_cast<uint8_t>(std::clamp(v + 0.5, 0.0, 255.0));
             }
-            auto timeJpegs = [&](const AVC::ColourInfo& colour) {
-                const uint8_t* input = colour.range == AVC::COLOUR_RANGE_FULL ? stretched.data() : picture.bytes.data();
-                double best = 1e300;
-                for (int r = 0; r < reps; ++r) {
+            // one JPEG at a time, the three kinds taking turns, the best of many
+            // kept: the machine is shared, and a slow spell then hits all alike
+            const AVC::ColourInfo kinds[3] = {jfif, video601, video709};
+            double best[3] = {1e300, 1e300, 1e300};
+            for (int r = 0; r < reps * kJpegs; ++r) {
+                for (int k = 0; k < 3; ++k) {
+                    const uint8_t* input = k == 0 ? stretched.data() : picture.bytes.data();
                     auto start = Clock::now();
-                    for (int i = 0; i < kJpegs; ++i) {
-                        auto jpeg = AVC::yuv420p_to_jpeg(input, picture.width, picture.height, colour);
-                        if (!jpeg) {
-                            return -1.0;
-                        }
-                    }
-                    best = std::min(best, msSince(start));
+                    auto jpeg = AVC::yuv420p_to_jpeg(input, picture.width, picture.height, kinds[k]);
+                    best[k] = jpeg ? std::min(best[k], msSince(start)) : -1.0;
                 }
-                return best;
-            };
-            const double plain = timeJpegs(jfif);
-            row("JPEG 1080p video range (no conv.)", timeJpegs(video601), plain, kJpegs);
-            row("JPEG 1080p BT.709 (no conv.)", timeJpegs(video709), plain, kJpegs);
+            }
+            row("JPEG 1080p video range (no conv.)", best[1], best[0], 1);
+            row("JPEG 1080p BT.709 (no conv.)", best[2], best[0], 1);
             std::printf("%-34s  ours %d bytes, cjpeg %zu bytes\n", "  picture size", jpegSize,
                         readFile(dir + "/one.jpg").size());
         }
