@@ -71,6 +71,31 @@ void mapRow(const uint8_t* in, uint8_t* out, int n, LevelMap map) {
     }
 }
 
+// Luma under another matrix: out = (in * gain + shift) / 64, the shift per
+// pixel (in 1/64, signed) carrying the zero, the rounding and the correction
+// from the pixel's chroma sample. Sixteen samples a step with SSE2.
+void shiftRow(const uint8_t* in, const int16_t* shift, uint8_t* out, int n, uint16_t gain) {
+    int i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i gains = _mm_set1_epi16(static_cast<int16_t>(gain));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i samples = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        // at most 255 * 1.17 * 64 before the shift: well inside signed 16 bits
+        __m128i low = _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, samples), gains);
+        __m128i high = _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, samples), gains);
+        low = _mm_srai_epi16(_mm_adds_epi16(low, _mm_loadu_si128(reinterpret_cast<const __m128i*>(shift + i))), 6);
+        high =
+            _mm_srai_epi16(_mm_adds_epi16(high, _mm_loadu_si128(reinterpret_cast<const __m128i*>(shift + i + 8))), 6);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; i < n; ++i) {
+        const int32_t scaled = (int32_t{in[i]} * 256 * gain) >> 16;
+        out[i] = static_cast<uint8_t>(std::clamp((scaled + shift[i]) >> 6, 0, 255));
+    }
+}
+
 // E'Y, E'Pb, E'Pr of one matrix to those of the JFIF matrix. Both keep grey
 // on the luma axis, so chroma out depends on chroma in alone.
 struct MatrixMix {
@@ -105,11 +130,7 @@ void JfifConverter::prepare(bool fullRange, int32_t matrix) {
     prepared_ = true;
     fullRange_ = fullRange;
     matrix_ = matrix;
-    const double lumaZero = fullRange ? 0 : 16;
-    const double lumaScale = 255 / (fullRange ? 255.0 : 219.0);
     const double chromaScale = 255 / (fullRange ? 255.0 : 224.0);
-    lumaGain_ = fixed(lumaScale);
-    lumaOffset_ = fixed(0.5 - lumaZero * lumaScale);
     double kr;
     double kb;
     matrixWeights(matrix, &kr, &kb);
@@ -118,7 +139,7 @@ void JfifConverter::prepare(bool fullRange, int32_t matrix) {
     // each term: sample * weight, less the weight's share at the neutral 128
     yFromCb_ = fixed(mix.yFromPb * chromaScale);
     yFromCr_ = fixed(mix.yFromPr * chromaScale);
-    lumaOffset_ -= 128 * (yFromCb_ + yFromCr_);
+    lumaOffset_ = -128 * (yFromCb_ + yFromCr_);
     cbFromCb_ = fixed(mix.pbFromPb * chromaScale);
     cbFromCr_ = fixed(mix.pbFromPr * chromaScale);
     cbOffset_ = fixed(128.5) - 128 * (cbFromCb_ + cbFromCr_);
@@ -191,7 +212,8 @@ void JfifConverter::mixMatrix(const Yuv420Planes& source, int width, int height,
     const int chromaHeight = (height + 1) / 2;
     const int lumaWidth = 2 * chromaWidth;
     lumaShift_.resize(static_cast<size_t>(lumaWidth));
-    int32_t* shift = lumaShift_.data();
+    int16_t* shift = lumaShift_.data();
+    const LevelMap luma = levelMap(255 / (fullRange_ ? 255.0 : 219.0), fullRange_ ? 0 : 16);
     uint8_t* outY = const_cast<uint8_t*>(target.data[0]);
     uint8_t* outU = const_cast<uint8_t*>(target.data[1]);
     uint8_t* outV = const_cast<uint8_t*>(target.data[2]);
@@ -205,7 +227,8 @@ void JfifConverter::mixMatrix(const Yuv420Planes& source, int width, int height,
             const int32_t cr = v[cx];
             du[cx] = toSample(cb * cbFromCb_ + cr * cbFromCr_ + cbOffset_);
             dv[cx] = toSample(cb * crFromCb_ + cr * crFromCr_ + crOffset_);
-            const int32_t s = cb * yFromCb_ + cr * yFromCr_ + lumaOffset_;
+            // the chroma terms from 16.16 to 1/64, arithmetic shift rounding down
+            const auto s = static_cast<int16_t>(((cb * yFromCb_ + cr * yFromCr_ + lumaOffset_) >> 10) - luma.offset);
             shift[2 * cx] = s;
             shift[2 * cx + 1] = s;
         }
@@ -214,9 +237,7 @@ void JfifConverter::mixMatrix(const Yuv420Planes& source, int width, int height,
             const uint8_t* y =
                 source.data[0] + static_cast<ptrdiff_t>(std::min(2 * cy + r, height - 1)) * source.stride[0];
             uint8_t* dy = outY + static_cast<ptrdiff_t>(2 * cy + r) * target.stride[0];
-            for (int x = 0; x < width; ++x) {
-                dy[x] = toSample(y[x] * lumaGain_ + shift[x]);
-            }
+            shiftRow(y, shift, dy, width, luma.gain);
             if (width % 2) {
                 dy[width] = dy[width - 1];
             }

@@ -34,14 +34,14 @@ private:
     bool fullRange_ = false;
     int32_t matrix_ = 0;
     bool sameMatrix_ = true;
-    // Under another matrix, 16.16 fixed point: luma out = (in * gain +
-    // offset + its chroma's terms) >> 16; Cb and Cr mixed 2x2.
-    int32_t lumaGain_ = 0;
+    // Under another matrix, 16.16 fixed point: luma's correction from its
+    // chroma sample (cb * yFromCb + cr * yFromCr + lumaOffset); Cb and Cr
+    // mixed 2x2.
     int32_t lumaOffset_ = 0;
     int32_t yFromCb_ = 0, yFromCr_ = 0;
     int32_t cbFromCb_ = 0, cbFromCr_ = 0, cbOffset_ = 0;
     int32_t crFromCb_ = 0, crFromCr_ = 0, crOffset_ = 0;
-    std::vector<int32_t> lumaShift_;  // per luma column of a row pair, from its chroma sample
+    std::vector<int16_t> lumaShift_;  // per luma column of a row pair, in 1/64
     std::vector<uint8_t> buffer_;
 };
 
