@@ -271,6 +271,35 @@ int main(int argc, char** argv) {
                 cjpeg = std::min(cjpeg, runTimed(cmd));
             }
             row("JPEG 1080p (cjpeg, process incl.)", oursJpeg, cjpeg, kJpegs);
+            // The cost of bringing a picture to JFIF's levels and matrix, against
+            // the same call on the same picture stretched to full range
+            // beforehand (JFIF already, so encoded straight from its planes:
+            // a JPEG of the same content without any conversion). Target: at
+            // most 1.1.
+            const AVC::ColourInfo jfif{AVC::COLOUR_RANGE_FULL, AVC::COLOUR_MATRIX_BT470BG, 0, 0};
+            const AVC::ColourInfo video601{AVC::COLOUR_RANGE_VIDEO, AVC::COLOUR_MATRIX_BT470BG, 0, 0};
+            const AVC::ColourInfo video709{AVC::COLOUR_RANGE_VIDEO, AVC::COLOUR_MATRIX_BT709, 0, 0};
+            std::vector<uint8_t> stretched(picture.bytes);
+            const size_t lumaSize = static_cast<size_t>(picture.width) * picture.height;
+            for (size_t i = 0; i < stretched.size(); ++i) {
+                const double v =
+                    i < lumaSize ? (stretched[i] - 16) * 255.0 / 219 : 128 + (stretched[i] - 128) * 255.0 / 224;
+                stretched[i] = static_cast<uint8_t>(std::clamp(v + 0.5, 0.0, 255.0));
+            }
+            // one JPEG at a time, the three kinds taking turns, the best of many
+            // kept: the machine is shared, and a slow spell then hits all alike
+            const AVC::ColourInfo kinds[3] = {jfif, video601, video709};
+            double best[3] = {1e300, 1e300, 1e300};
+            for (int r = 0; r < reps * kJpegs; ++r) {
+                for (int k = 0; k < 3; ++k) {
+                    const uint8_t* input = k == 0 ? stretched.data() : picture.bytes.data();
+                    auto start = Clock::now();
+                    auto jpeg = AVC::yuv420p_to_jpeg(input, picture.width, picture.height, kinds[k]);
+                    best[k] = jpeg ? std::min(best[k], msSince(start)) : -1.0;
+                }
+            }
+            row("JPEG 1080p video range (no conv.)", best[1], best[0], 1);
+            row("JPEG 1080p BT.709 (no conv.)", best[2], best[0], 1);
             std::printf("%-34s  ours %d bytes, cjpeg %zu bytes\n", "  picture size", jpegSize,
                         readFile(dir + "/one.jpg").size());
         }

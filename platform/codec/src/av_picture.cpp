@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "frame_colour.h"
+
 extern "C" {
 #include <libavutil/imgutils.h>
 }
@@ -22,6 +24,7 @@ boost::shared_ptr<Picture> AvPicture::make(const AVFrame* yuv420p) {
         picture->view_.data[i] = f->data[i];
         picture->view_.linesize[i] = f->linesize[i];
     }
+    picture->view_.colour = frameColour(f);
     return picture;
 }
 

@@ -7,6 +7,7 @@
 #include "av_handles.h"
 #include "ffmpeg_setup.h"
 #include "file_source.h"
+#include "frame_colour.h"
 #include "yuv420p_converter.h"
 
 namespace AVC {
@@ -200,6 +201,7 @@ int FileDecImp::deliver() {
                 out_.data[i] = yuv->data[i];
                 out_.linesize[i] = yuv->linesize[i];
             }
+            out_.colour = frameColour(yuv);
             if (onFrame_) {
                 onFrame_(&out_);
             }

@@ -5,6 +5,8 @@
 #include <memory>
 #include <new>
 
+#include "jfif_converter.h"
+
 namespace AVC {
 namespace {
 
@@ -36,10 +38,9 @@ tjhandle threadCompressor() {
     return handle.get();
 }
 
-}  // namespace
-
-boost::shared_ptr<JpegBuf> yuv420p_to_jpeg(const void* data, int width, int height) {
-    if (!data || width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
+boost::shared_ptr<JpegBuf> encode(const Yuv420Planes& source, int width, int height, const ColourInfo& colour) {
+    if (!source.data[0] || !source.data[1] || !source.data[2] || width <= 0 || height <= 0 || width > kMaxSide ||
+        height > kMaxSide) {
         return {};
     }
     try {
@@ -47,11 +48,15 @@ boost::shared_ptr<JpegBuf> yuv420p_to_jpeg(const void* data, int width, int heig
         if (!compressor) {
             return {};
         }
+        // per thread too: the converted picture's buffer is reused from one capture to the next
+        thread_local JfifConverter converter;
+        const Yuv420Planes jfif = converter.convert(source, width, height, colour);
+        const unsigned char* planes[3] = {jfif.data[0], jfif.data[1], jfif.data[2]};
         unsigned char* jpeg = nullptr;
         unsigned long size = 0;
-        // straight from the planes: no colour conversion, as the picture is already YCbCr 4:2:0
-        if (tjCompressFromYUV(compressor, static_cast<const unsigned char*>(data), width, 1, height, TJSAMP_420, &jpeg,
-                              &size, kJpegQuality, 0) != 0) {
+        // from the planes: JFIF is YCbCr 4:2:0 too, so TurboJPEG has no colour conversion to do
+        if (tjCompressFromYUVPlanes(compressor, planes, width, jfif.stride, height, TJSAMP_420, &jpeg, &size,
+                                    kJpegQuality, 0) != 0) {
             tjFree(jpeg);
             return {};
         }
@@ -62,6 +67,36 @@ boost::shared_ptr<JpegBuf> yuv420p_to_jpeg(const void* data, int width, int heig
     } catch (const std::bad_alloc&) {
         return {};
     }
+}
+
+}  // namespace
+
+boost::shared_ptr<JpegBuf> yuv420p_to_jpeg(const void* data, int width, int height, const ColourInfo& colour) {
+    if (!data || width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
+        return {};
+    }
+    const int chromaWidth = (width + 1) / 2;
+    const auto* y = static_cast<const uint8_t*>(data);
+    const uint8_t* u = y + static_cast<size_t>(width) * height;
+    const uint8_t* v = u + static_cast<size_t>(chromaWidth) * ((height + 1) / 2);
+    return encode(Yuv420Planes{{y, u, v}, {width, chromaWidth, chromaWidth}}, width, height, colour);
+}
+
+boost::shared_ptr<JpegBuf> yuv420p_to_jpeg(const void* data, int width, int height) {
+    return yuv420p_to_jpeg(data, width, height, ColourInfo{});
+}
+
+boost::shared_ptr<JpegBuf> yuv420p_to_jpeg(const DecFrame* frame) {
+    if (!frame) {
+        return {};
+    }
+    const int chromaWidth = (frame->width + 1) / 2;
+    if (frame->linesize[0] < frame->width || frame->linesize[1] < chromaWidth || frame->linesize[2] < chromaWidth) {
+        return {};
+    }
+    return encode(Yuv420Planes{{frame->data[0], frame->data[1], frame->data[2]},
+                               {frame->linesize[0], frame->linesize[1], frame->linesize[2]}},
+                  frame->width, frame->height, frame->colour);
 }
 
 }  // namespace AVC

@@ -35,6 +35,11 @@ const AVFrame* Yuv420pConverter::convert(const AVFrame* picture) {
         return nullptr;
     }
     sws_scale(scaler_.get(), picture->data, picture->linesize, 0, picture->height, out->data, out->linesize);
+    // swscale changes the range between YUV formats but never the matrix
+    out->color_range = AVCOL_RANGE_MPEG;
+    out->colorspace = picture->colorspace;
+    out->color_primaries = picture->color_primaries;
+    out->color_trc = picture->color_trc;
     out->pts = picture->pts;
     out->best_effort_timestamp = picture->best_effort_timestamp;
     return out;

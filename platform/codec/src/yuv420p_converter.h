@@ -5,7 +5,7 @@
 namespace AVC {
 
 // Brings decoded pictures of any format (full-range, 4:2:2, 10-bit, ...) to
-// limited-range YUV420P. Pictures already in that format pass unchanged.
+// limited-range YUV420P, the matrix kept and named in the copy. Pictures already in that format pass unchanged.
 class Yuv420pConverter {
 public:
     // The picture itself or the converted copy, which stays valid until the

@@ -29,7 +29,10 @@ int32_t YuvRenderImp::Render(boost::shared_ptr<Picture> picture) {
     int32_t strides[3];
     int32_t width;
     int32_t height;
+    ovwin::YuvColour colour;
     if (const DecFrame* frame = picture->Frame()) {
+        colour.matrix = ViewedMatrix(frame->colour);
+        colour.fullRange = IsFullRange(frame->colour);
         for (int i = 0; i < 3; ++i) {
             planes[i] = frame->data[i];
             strides[i] = frame->linesize[i];
@@ -53,7 +56,7 @@ int32_t YuvRenderImp::Render(boost::shared_ptr<Picture> picture) {
         strides[1] = strides[2] = chromaWidth;
     }
     std::lock_guard<std::mutex> lock(mutex_);
-    return painter_->show(planes, strides, width, height) ? 0 : -1;
+    return painter_->show(planes, strides, width, height, colour) ? 0 : -1;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <ov/window/yuv_painter.h>
 
+#include <algorithm>
+
 extern "C" {
 #include <libswscale/swscale.h>
 }
@@ -14,6 +16,21 @@ namespace {
 // X protocol sizes are 16-bit; nothing real comes near this.
 constexpr std::int32_t kMaxSide = 16384;
 
+bool knownMatrix(std::int32_t matrix) {
+    switch (matrix) {
+        case SWS_CS_ITU709:
+        case SWS_CS_FCC:
+        case SWS_CS_ITU601:
+        case 6:  // SMPTE 170M, BT.601's numbers again
+        case SWS_CS_SMPTE240M:
+        case SWS_CS_BT2020:
+        case 10:  // BT.2020 constant luminance, read as non-constant as swscale does
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 struct YuvPainter::Impl {
@@ -25,6 +42,11 @@ struct YuvPainter::Impl {
     int depth = 0;
     AVPixelFormat target = AV_PIX_FMT_NONE;
     SwsContext* scaler = nullptr;
+    // what the scaler's colour details were last set for: a context that
+    // sws_getCachedContext made anew has lost them
+    SwsContext* tunedScaler = nullptr;
+    int tunedSize[4] = {};
+    YuvColour tunedColour;
 
     ~Impl() {
         {
@@ -102,7 +124,7 @@ WindowId YuvPainter::window() const {
 }
 
 bool YuvPainter::show(const std::uint8_t* const planes[3], const std::int32_t strides[3], std::int32_t width,
-                      std::int32_t height) {
+                      std::int32_t height, const YuvColour& colour) {
     if (!planes || !strides || width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
         return false;
     }
@@ -125,6 +147,19 @@ bool YuvPainter::show(const std::uint8_t* const planes[3], const std::int32_t st
                                        impl.target, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
     if (!impl.scaler) {
         return false;
+    }
+    const int size[4] = {width, height, targetWidth, targetHeight};
+    if (impl.scaler != impl.tunedScaler || !std::equal(size, size + 4, impl.tunedSize) ||
+        colour.matrix != impl.tunedColour.matrix || colour.fullRange != impl.tunedColour.fullRange) {
+        // the matrices swscale knows, and its default for the rest, so the
+        // window agrees with ffmpeg and ffplay; RGB out is always full range
+        const int* table = sws_getCoefficients(knownMatrix(colour.matrix) ? colour.matrix : SWS_CS_DEFAULT);
+        if (sws_setColorspaceDetails(impl.scaler, table, colour.fullRange ? 1 : 0, table, 1, 0, 1 << 16, 1 << 16) < 0) {
+            return false;
+        }
+        impl.tunedScaler = impl.scaler;
+        std::copy(size, size + 4, impl.tunedSize);
+        impl.tunedColour = colour;
     }
     const std::uint8_t* source[4] = {planes[0], planes[1], planes[2], nullptr};
     const int sourceStrides[4] = {strides[0], strides[1], strides[2], 0};

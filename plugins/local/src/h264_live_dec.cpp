@@ -207,8 +207,11 @@ boost::shared_ptr<OV::JpegData> H264LiveDec::Capture() {
         }
         boost::shared_ptr<OV::JpegData> result;
         if (ctx->picture) {
+            // the picture's range and matrix go along, so the JPEG shows the colours a player shows
+            const AVC::DecFrame* frame = ctx->picture->Frame();
             boost::shared_ptr<AVC::JpegBuf> jpeg =
-                AVC::yuv420p_to_jpeg(ctx->picture->Data(), ctx->picture->Width(), ctx->picture->Height());
+                AVC::yuv420p_to_jpeg(ctx->picture->Data(), ctx->picture->Width(), ctx->picture->Height(),
+                                     frame ? frame->colour : AVC::ColourInfo{});
             if (jpeg) {
                 result.reset(new JpegDataImp(jpeg));
             }

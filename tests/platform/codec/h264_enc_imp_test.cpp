@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <stdexcept>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "encoded_clip.h"
 #include "h264_nal.h"
@@ -17,6 +22,28 @@ using ovtest::EncodedPacket;
 constexpr int kSps = 7;
 constexpr int kPps = 8;
 constexpr int kIdr = 5;
+
+// The colour range ffprobe reads from an H.264 access unit: "pc", "tv" or "unknown".
+std::string probedRange(const std::vector<std::uint8_t>& accessUnit) {
+    const std::string path = testing::TempDir() + "h264_enc_colour_" + std::to_string(getpid()) + ".h264";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(accessUnit.data()), static_cast<std::streamsize>(accessUnit.size()));
+    const std::string command =
+        "ffprobe -v error -show_entries stream=color_range -of default=nw=1:nk=1 '" + path + "'";
+    std::string out;
+    if (std::FILE* pipe = popen(command.c_str(), "r")) {
+        char line[64];
+        while (std::fgets(line, sizeof line, pipe)) {
+            out += line;
+        }
+        pclose(pipe);
+    }
+    std::remove(path.c_str());
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) {
+        out.pop_back();
+    }
+    return out;
+}
 
 std::vector<EncodedPacket> encodeAt(int fps, int count, int width = 320, int height = 180) {
     auto enc = AVC::CreateH264Enc(width, height);
@@ -135,6 +162,56 @@ TEST(H264EncTest, OutputMayBeMissingOrThrow) {
     f.pts = 80;
     EXPECT_EQ(enc->Encode(&f), 0);
     EXPECT_EQ(pts, (std::vector<std::int64_t>{80}));
+}
+
+// A re-encoded channel says what its source says about colour: the decoder
+// (ours or any player) reads the same range, matrix, primaries and transfer
+// back from the stream. A change of colour mid-stream starts a new IDR
+// picture with the new description.
+TEST(H264EncTest, StreamCarriesTheSourcesColourDescription) {
+    using AVC::ColourInfo;
+    const ColourInfo cases[] = {
+        {0, 0, 0, 0},   // unspecified stays unspecified
+        {1, 1, 1, 1},   // BT.709 video range, what HD cameras send
+        {2, 5, 5, 6},   // full-range BT.601 (625 lines), as from a JPEG camera
+        {1, 6, 6, 6},   // BT.601 (525 lines) video range
+        {1, 9, 9, 14},  // BT.2020
+    };
+    const AVC::DecOpt opt{AVC::CODEC_ID_H264, 0, 0};
+    auto dec = AVC::CreateDec(&opt);
+    auto enc = AVC::CreateH264Enc(64, 48);
+    ASSERT_TRUE(dec);
+    ASSERT_TRUE(enc);
+    std::vector<EncodedPacket> packets;
+    enc->SetOutput([&](AVC::Packet* p) {
+        packets.push_back({std::vector<std::uint8_t>(p->data, p->data + p->size), p->pts, p->key});
+    });
+    int picture = 0;
+    for (const ColourInfo& colour : cases) {
+        // two pictures each: the second must not start another IDR picture
+        for (int i = 0; i < 2; ++i, ++picture) {
+            const ovtest::YuvImage img = ovtest::movingPattern(64, 48, picture);
+            AVC::DecFrame f = ovtest::frameOf(img, picture * 40);
+            f.colour = colour;
+            packets.clear();
+            ASSERT_EQ(enc->Encode(&f), 0);
+            ASSERT_EQ(packets.size(), 1u);
+            EXPECT_EQ(packets[0].key, i == 0 ? 1 : 0) << "matrix " << colour.matrix << " picture " << i;
+            auto decoded = dec->Decode(packets[0].bytes.data(), static_cast<std::int32_t>(packets[0].bytes.size()));
+            ASSERT_TRUE(decoded);
+            const ColourInfo got = decoded->Frame()->colour;
+            auto orUnspecified = [](std::int32_t v) { return v == 0 ? 2 : v; };
+            // our decoder brings full range to video range and says so; ffprobe tells what the stream says
+            EXPECT_EQ(got.range, colour.range == AVC::COLOUR_RANGE_FULL ? AVC::COLOUR_RANGE_VIDEO : colour.range);
+            if (i == 0) {
+                const char* said[] = {"unknown", "tv", "pc"};
+                EXPECT_EQ(probedRange(packets[0].bytes), said[colour.range]) << "matrix " << colour.matrix;
+            }
+            EXPECT_EQ(orUnspecified(got.matrix), orUnspecified(colour.matrix));
+            EXPECT_EQ(orUnspecified(got.primaries), orUnspecified(colour.primaries));
+            EXPECT_EQ(orUnspecified(got.transfer), orUnspecified(colour.transfer));
+        }
+    }
 }
 
 }  // namespace

@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "encoded_clip.h"
+#include "ffmpeg_reference.h"
 #include "x_test_env.h"
 #include "yuv_image.h"
 
@@ -48,6 +51,44 @@ TEST_F(YuvRenderTest, KnownPictureDecodedAndShownAppearsInTheWindow) {
     }
     render.reset();
     ovwin::destroyWindow(window);
+}
+
+// A decoded picture of a clip, plane by plane with its colour description.
+class ClipPicture final : public AVC::Picture {
+public:
+    explicit ClipPicture(ovtest::DecodedPicture picture) : picture_(std::move(picture)), frame_(picture_.frame()) {}
+    const std::uint8_t* Data() const override { return nullptr; }
+    std::int32_t Width() const override { return frame_.width; }
+    std::int32_t Height() const override { return frame_.height; }
+    const AVC::DecFrame* Frame() const override { return &frame_; }
+
+private:
+    ovtest::DecodedPicture picture_;
+    AVC::DecFrame frame_;
+};
+
+// The window shows a picture as FFmpeg does: its own matrix (BT.709 where the
+// stream says so, BT.601 otherwise) and its own range.
+TEST_F(YuvRenderTest, WindowShowsTheColoursFfmpegShows) {
+    constexpr int kPicture = 10;
+    for (const ovtest::ColourCase& c : ovtest::kColourCases) {
+        SCOPED_TRACE(c.name);
+        ovtest::DecodedPicture decoded;
+        std::vector<std::uint8_t> reference;
+        ASSERT_NO_FATAL_FAILURE(ovtest::loadCase(c, OV_TEST_DATA_DIR, kPicture, &decoded, &reference));
+        ovwin::WindowId window = ovwin::createWindow(c.width, c.height, "colour test");
+        ASSERT_NE(window, 0u);
+        auto render = AVC::CreateYuvRender(asHandle(window));
+        ASSERT_TRUE(render);
+        EXPECT_EQ(render->Render(boost::shared_ptr<AVC::Picture>(new ClipPicture(decoded))), 0);
+        ovwin::Snapshot shot;
+        ASSERT_TRUE(ovwin::grabWindow(window, &shot));
+        render.reset();
+        ovwin::destroyWindow(window);
+        ASSERT_EQ(shot.width, c.width);
+        ASSERT_EQ(shot.height, c.height);
+        ovtest::expectShownAsFfmpeg("window", c, reference, shot.rgb);
+    }
 }
 
 TEST_F(YuvRenderTest, FailuresGiveEmptyResults) {

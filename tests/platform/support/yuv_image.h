@@ -47,6 +47,20 @@ inline void rgbToYuv(Rgb8 c, std::uint8_t* y, std::uint8_t* u, std::uint8_t* v) 
     *v = clip(128 + (112.439 * c.r - 94.154 * c.g - 18.285 * c.b) / 256);
 }
 
+// A video-range picture as JFIF holds it: levels stretched to 0-255.
+inline YuvImage toFullRange(const YuvImage& img) {
+    YuvImage out = img;
+    auto stretch = [](std::vector<std::uint8_t>& plane, double zero, double scale, double offset) {
+        for (std::uint8_t& v : plane) {
+            v = static_cast<std::uint8_t>(std::clamp(std::lround(offset + (v - zero) * 255 / scale), 0L, 255L));
+        }
+    };
+    stretch(out.y, 16, 219, 0);
+    stretch(out.u, 128, 224, 128);
+    stretch(out.v, 128, 224, 128);
+    return out;
+}
+
 // Four flat quadrants: top-left, top-right, bottom-left, bottom-right.
 inline YuvImage quadrants(int w, int h, const Rgb8 colours[4]) {
     YuvImage img(w, h);

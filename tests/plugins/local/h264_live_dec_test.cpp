@@ -49,7 +49,8 @@ void feed(H264LiveDec& dec, int from, int to) {
     }
 }
 
-// The JPEG's luma plane against one of the stream's pictures.
+// The JPEG's luma plane against one of the stream's pictures, whose video
+// range the JPEG holds stretched to full range.
 double lumaPsnr(const OV::JpegData& jpeg, const ovtest::YuvImage& expected) {
     tjhandle h = tjInitDecompress();
     int width = 0;
@@ -63,7 +64,8 @@ double lumaPsnr(const OV::JpegData& jpeg, const ovtest::YuvImage& expected) {
         std::vector<uint8_t> yuv(tjBufSizeYUV2(width, 1, height, TJSAMP_420));
         if (tjDecompressToYUV2(h, jpeg.Data(), static_cast<unsigned long>(jpeg.Size()), yuv.data(), width, 1, height,
                                0) == 0) {
-            result = ovtest::psnr(yuv.data(), width, expected.y.data(), expected.width, width, height);
+            const ovtest::YuvImage full = ovtest::toFullRange(expected);
+            result = ovtest::psnr(yuv.data(), width, full.y.data(), full.width, width, height);
         }
     }
     tjDestroy(h);

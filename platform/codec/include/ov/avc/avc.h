@@ -5,6 +5,7 @@
 // whose deleters live in the library; the interfaces have no virtual
 // destructor and must not be deleted otherwise.
 
+#include <ov/avc/colour_info.h>
 #include <ov/avc/dec_frame.h>
 #include <ov/avc/file_dec.h>
 #include <ov/avc/h264_enc.h>

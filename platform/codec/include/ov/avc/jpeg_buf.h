@@ -5,6 +5,8 @@
 #include <boost/shared_ptr.hpp>
 
 #include <ov/avc/avc_api.h>
+#include <ov/avc/colour_info.h>
+#include <ov/avc/dec_frame.h>
 
 namespace AVC {
 
@@ -22,7 +24,15 @@ protected:
 
 // data: one YUV420P block as Picture::Data gives it (Y width x height, then U
 // and V of (width+1)/2 x (height+1)/2, no row padding). Baseline JPEG, 4:2:0,
-// quality kJpegQuality. Empty for null data or a size outside 1..16384.
+// quality kJpegQuality, holding full-range BT.601 YCbCr as JFIF prescribes:
+// the picture's own range and matrix (colour) are converted, so that a viewer
+// shows the JPEG in the colours FFmpeg shows the stream in. Without colour the
+// picture is read as unspecified: video range, BT.601. Empty for null data or
+// a size outside 1..16384.
 AVC_API boost::shared_ptr<JpegBuf> yuv420p_to_jpeg(const void* data, int width, int height);
+AVC_API boost::shared_ptr<JpegBuf> yuv420p_to_jpeg(const void* data, int width, int height, const ColourInfo& colour);
+// The same from planes with their strides and the frame's own colour, as
+// Picture::Frame and the file decoder give them; nothing is packed first.
+AVC_API boost::shared_ptr<JpegBuf> yuv420p_to_jpeg(const DecFrame* frame);
 
 }  // namespace AVC
