@@ -93,6 +93,12 @@ private:
     std::FILE* file_ = nullptr;
 };
 
+// g++ 12 at -O3 reports Boost.Function's copy of its whole small-object
+// buffer as a read of uninitialised bytes when the stored lambda is empty and
+// fills none of them: a false report from inlining, silenced for these
+// assignments only.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
 class Provider : public OV::VideoDevSDKMakerProvider {
 public:
     boost::shared_ptr<VideoDevSDKMaker> create() override {
@@ -110,6 +116,8 @@ public:
         return maker;
     }
 };
+
+#pragma GCC diagnostic pop
 
 }  // namespace
 
