@@ -9,7 +9,7 @@ namespace local {
 
 // A captured picture: the codec library's JPEG buffer behind the device
 // layer's interface.
-class JpegDataImp : public OV::JpegData {
+class JpegDataImp final : public OV::JpegData {
 public:
     explicit JpegDataImp(boost::shared_ptr<AVC::JpegBuf> jpeg) : jpeg_(jpeg) {}
     const uint8_t* Data() const override { return jpeg_->Data(); }

@@ -5,7 +5,7 @@
 
 namespace {
 
-class TaggedLiveDec : public OV::LivePlayDec {
+class TaggedLiveDec final : public OV::LivePlayDec {
 public:
     explicit TaggedLiveDec(int32_t tag) : tag_(tag) {}
     int32_t SetWnd(OV::WindowHandle) override { return 0; }
@@ -20,7 +20,7 @@ private:
     int32_t tag_;
 };
 
-class TaggedRcdDec : public OV::RcdPlayDec {
+class TaggedRcdDec final : public OV::RcdPlayDec {
 public:
     explicit TaggedRcdDec(int32_t tag) : tag_(tag) {}
     int32_t SetWnd(OV::WindowHandle) override { return 0; }

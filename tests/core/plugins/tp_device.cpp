@@ -8,7 +8,7 @@
 
 namespace {
 
-class FakeLiveChan : public OV::LiveChan {
+class FakeLiveChan final : public OV::LiveChan {
 public:
     int32_t SetCallback(OV::FrameCallback onFrame, OV::FrameCallback) override {
         onFrame_ = onFrame;

@@ -16,7 +16,7 @@ namespace {
 
 constexpr int32_t kDecodedType = 9;
 
-class VendorChan : public OV::LiveChan {
+class VendorChan final : public OV::LiveChan {
 public:
     explicit VendorChan(int32_t streamType) : streamType_(streamType) {}
     ~VendorChan() {
@@ -61,7 +61,7 @@ private:
     std::thread thread_;
 };
 
-class RecordingDec : public OV::LivePlayDec {
+class RecordingDec final : public OV::LivePlayDec {
 public:
     ~RecordingDec() { StopSave(); }
     int32_t SetWnd(OV::WindowHandle) override { return -1; }
