@@ -18,7 +18,7 @@ function(ov_add_plugin target)
     SKIP_BUILD_RPATH ON
     INSTALL_RPATH "$ORIGIN:$ORIGIN/.."
     BUILD_WITH_INSTALL_RPATH ON)
-  target_link_options(${target} PRIVATE -Wl,--disable-new-dtags -Wl,--no-undefined)
+  target_link_options(${target} PRIVATE -Wl,--disable-new-dtags ${OV_LINK_NO_UNDEFINED})
   if(NOT ARG_NO_INSTALL)
     install(TARGETS ${target} LIBRARY DESTINATION ${OV_INSTALL_PLUGINDIR})
   endif()

@@ -40,7 +40,12 @@ struct StreamPump::State {
     std::condition_variable wake;
     std::atomic<bool> stopping{false};
     std::atomic<int64_t> delivered{0};
+    // Under mutex. The handle goes to whichever stop() comes first; the id
+    // stays, so a later stop() can tell the pump's own thread from another.
     std::thread thread;
+    std::thread::id threadId;
+    bool started = false;
+    bool finished = false;
     std::vector<uint8_t> scratch;
 
     void deliver(uint32_t type, const uint8_t* data, std::size_t size) {
@@ -102,26 +107,51 @@ StreamPump::~StreamPump() {
 }
 
 void StreamPump::start() {
+    // The handle is stored under the lock the thread's first stop() needs,
+    // so a receiver stopping its own pump at once still finds it.
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    if (state_->started) {
+        return;
+    }
+    state_->started = true;
     // the thread keeps the state alive, so a pump stopped from inside its own
     // receiver can still finish its loop after the owner is gone
     std::shared_ptr<State> state = state_;
-    state_->thread = std::thread([state] { state->run(); });
+    state_->thread = std::thread([state] {
+        state->run();
+        {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            state->finished = true;
+        }
+        state->wake.notify_all();
+    });
+    state_->threadId = state_->thread.get_id();
 }
 
 void StreamPump::stop() {
+    std::thread thread;
+    bool own = false;
     {
         std::lock_guard<std::mutex> lock(state_->mutex);
         state_->stopping = true;
+        thread = std::move(state_->thread);
+        own = state_->started && state_->threadId == std::this_thread::get_id();
     }
     state_->wake.notify_all();
-    if (!state_->thread.joinable()) {
+    if (own) {
+        if (thread.joinable()) {
+            thread.detach();
+        }
         return;
     }
-    if (state_->thread.get_id() == std::this_thread::get_id()) {
-        state_->thread.detach();
-    } else {
-        state_->thread.join();
+    if (thread.joinable()) {
+        thread.join();
+        return;
     }
+    // An earlier stop() took the handle, perhaps the receiver's own, which
+    // cannot join: wait for the thread to leave the receiver all the same.
+    std::unique_lock<std::mutex> lock(state_->mutex);
+    state_->wake.wait(lock, [this] { return !state_->started || state_->finished; });
 }
 
 int64_t StreamPump::delivered() const {

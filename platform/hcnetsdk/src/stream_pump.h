@@ -21,10 +21,11 @@ public:
     StreamPump(const StreamPump&) = delete;
     StreamPump& operator=(const StreamPump&) = delete;
 
+    // Once only; later calls do nothing.
     void start();
     // When stop returns, the receiver is not running and will not run again,
     // unless stop is called from inside the receiver: then the thread ends as
-    // soon as the receiver returns.
+    // soon as the receiver returns. Any thread may call it, several at once.
     void stop();
 
     // Receiver calls so far.

@@ -33,7 +33,7 @@ namespace local {
 // step (at most one picture's decoding, encoding and callback): once it has
 // returned, no frame is delivered any more. So the host must not hold, while
 // it releases the channel, a lock its frame callback takes.
-class FileLiveDec : public OV::LiveChan, public boost::enable_shared_from_this<FileLiveDec> {
+class FileLiveDec final : public OV::LiveChan, public boost::enable_shared_from_this<FileLiveDec> {
 public:
     struct Options {
         boost::shared_ptr<PaceClock> clock;  // empty: PaceClock::steady()

@@ -28,7 +28,7 @@ namespace local {
 // The decoder's own event-loop thread does all decoding, rendering and
 // capturing; the host's threads only post to it. Recording runs on the
 // thread that feeds the data, under the save lock.
-class H264LiveDec : public OV::LivePlayDec {
+class H264LiveDec final : public OV::LivePlayDec {
 public:
     // How long Capture waits for the event loop; a capture that needs to
     // decode a whole group of pictures first takes a fraction of this.

@@ -21,7 +21,11 @@ if(NOT IS_DIRECTORY ${prefix}/lib/ovnplugin)
   message(FATAL_ERROR "not installed: lib/ovnplugin/")
 endif()
 
+# The host is built by the tree's compiler with the tree's sanitizer flags:
+# a sanitized library needs its runtime in the executable, and runtimes of two
+# compilers do not mix.
 run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/build "-DCMAKE_PREFIX_PATH=${prefix}"
+    "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
     "-DCMAKE_CXX_FLAGS=${EXTRA_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${EXTRA_FLAGS}")
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
 run(${WORK_DIR}/build/host)
@@ -31,6 +35,6 @@ set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
 execute_process(COMMAND pkg-config --cflags --libs ov-devcore OUTPUT_VARIABLE pc_flags OUTPUT_STRIP_TRAILING_WHITESPACE)
 separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
 separate_arguments(extra UNIX_COMMAND "${EXTRA_FLAGS}")
-run(c++ -std=c++17 ${extra} ${CONSUMER_DIR}/host.cpp -o ${WORK_DIR}/host_pc ${pc_flags})
+run(${CXX_COMPILER} -std=c++17 ${extra} ${CONSUMER_DIR}/host.cpp -o ${WORK_DIR}/host_pc ${pc_flags})
 run(${WORK_DIR}/host_pc)
 message(STATUS "pkg-config host: ${last_output}")

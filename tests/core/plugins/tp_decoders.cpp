@@ -36,6 +36,12 @@ private:
     int32_t tag_;
 };
 
+// g++ 12 at -O3 reports Boost.Function's copy of its whole small-object
+// buffer as a read of uninitialised bytes when the stored lambda is empty and
+// fills none of them: a false report from inlining, silenced for these
+// assignments only.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
 boost::shared_ptr<VideoDevSDKMaker> makeA() {
     return testplugin::maker("deca", [](VideoDevSDK* sdk) {
         sdk->GetLivePlayDec = [](int32_t type) {
@@ -61,6 +67,8 @@ boost::shared_ptr<VideoDevSDKMaker> makeB() {
         };
     });
 }
+
+#pragma GCC diagnostic pop
 
 }  // namespace
 

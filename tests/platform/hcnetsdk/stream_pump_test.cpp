@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -121,6 +122,44 @@ TEST(StreamPumpTest, StopFromInsideTheReceiverDoesNotDeadlock) {
     ASSERT_TRUE(shared->done.wait_for(lock, std::chrono::seconds(60), [&] { return shared->stopped; }));
     pump.reset();
     EXPECT_EQ(0, shared->callsAfterStop);
+}
+
+TEST(StreamPumpTest, StopFromElsewhereWaitsForAReceiverThatStoppedItsOwnPump) {
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool stopped = false;
+        bool ownerStopping = false;
+        std::atomic<bool> returned{false};
+        StreamPump* pump = nullptr;
+    };
+    auto shared = std::make_shared<Shared>();
+    std::unique_ptr<StreamPump> pump(new StreamPump(smallSource(), false, 3, [shared](uint32_t, uint8_t*, uint32_t) {
+        std::unique_lock<std::mutex> lock(shared->mutex);
+        if (shared->stopped) {
+            return;
+        }
+        shared->pump->stop();
+        shared->stopped = true;
+        shared->changed.notify_all();
+        shared->changed.wait_for(lock, std::chrono::seconds(60), [&] { return shared->ownerStopping; });
+        lock.unlock();
+        // still inside the receiver while the owner's stop() runs
+        for (int i = 0; i < 1000; ++i) {
+            std::this_thread::yield();
+        }
+        shared->returned = true;
+    }));
+    shared->pump = pump.get();
+    pump->start();
+    {
+        std::unique_lock<std::mutex> lock(shared->mutex);
+        ASSERT_TRUE(shared->changed.wait_for(lock, std::chrono::seconds(60), [&] { return shared->stopped; }));
+        shared->ownerStopping = true;
+        shared->changed.notify_all();
+    }
+    pump->stop();
+    EXPECT_TRUE(shared->returned);
 }
 
 TEST(StreamPumpTest, ExceptionsOfTheReceiverAreCountedAndSurvived) {

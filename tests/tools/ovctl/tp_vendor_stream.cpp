@@ -16,7 +16,7 @@ namespace {
 
 constexpr int32_t kDecodedType = 9;
 
-class VendorChan : public OV::LiveChan {
+class VendorChan final : public OV::LiveChan {
 public:
     explicit VendorChan(int32_t streamType) : streamType_(streamType) {}
     ~VendorChan() {
@@ -61,7 +61,7 @@ private:
     std::thread thread_;
 };
 
-class RecordingDec : public OV::LivePlayDec {
+class RecordingDec final : public OV::LivePlayDec {
 public:
     ~RecordingDec() { StopSave(); }
     int32_t SetWnd(OV::WindowHandle) override { return -1; }
@@ -93,6 +93,12 @@ private:
     std::FILE* file_ = nullptr;
 };
 
+// g++ 12 at -O3 reports Boost.Function's copy of its whole small-object
+// buffer as a read of uninitialised bytes when the stored lambda is empty and
+// fills none of them: a false report from inlining, silenced for these
+// assignments only.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
 class Provider : public OV::VideoDevSDKMakerProvider {
 public:
     boost::shared_ptr<VideoDevSDKMaker> create() override {
@@ -110,6 +116,8 @@ public:
         return maker;
     }
 };
+
+#pragma GCC diagnostic pop
 
 }  // namespace
 
