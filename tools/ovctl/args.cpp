@@ -56,6 +56,16 @@ std::optional<long long> Args::number(const std::string& name) {
     return n;
 }
 
+std::optional<std::string> Args::positional() {
+    auto it = std::find_if(words_.begin(), words_.end(), [](const std::string& w) { return w.compare(0, 2, "--") != 0; });
+    if (it == words_.end()) {
+        return std::nullopt;
+    }
+    std::string v = *it;
+    words_.erase(it);
+    return v;
+}
+
 void Args::finish() const {
     if (!words_.empty()) {
         throw UsageError("unexpected argument \"" + words_.front() + "\"");

@@ -22,6 +22,9 @@ public:
     std::optional<std::string> value(const std::string& name);
     std::string require(const std::string& name);
     std::optional<long long> number(const std::string& name);
+    // The one word not taken as an option or its value, such as a file name;
+    // call after the options.
+    std::optional<std::string> positional();
     void finish() const;
 
 private:

@@ -1,0 +1,92 @@
+#include "hik_play_file.h"
+
+#include <cstdio>
+
+#include <boost/make_shared.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include <playctrl/play_m4.h>
+
+#include "file_port.h"
+#include "jpeg_data_imp.h"
+
+namespace hik {
+namespace {
+
+typedef boost::shared_ptr<FilePort> FilePortPtr;
+
+int32_t resultOf(int32_t vendorResult, int32_t refused) {
+    return vendorResult ? OV::OVSMS_OK : refused;
+}
+
+int32_t getPos(const FilePortPtr& file, float& percent) {
+    percent = PlayM4_GetPlayPos(file->Port()) * 100;
+    return percent >= 0 && percent <= 100 ? OV::OVSMS_OK : OV::OVSMS_CONTROL_REFUSED;
+}
+
+int32_t capture(const FilePortPtr& file, OvSmsCaptureOpt* opt) {
+    boost::shared_ptr<JpegDataImp> jpeg = CaptureJpeg(file->Port());
+    if (!jpeg || !opt || !opt->path) {
+        return OV::OVSMS_CONTROL_REFUSED;
+    }
+    std::FILE* out = std::fopen(opt->path, "wb");
+    if (!out) {
+        return OV::OVSMS_CONTROL_REFUSED;
+    }
+    const size_t size = static_cast<size_t>(jpeg->Size());
+    const bool written = std::fwrite(jpeg->Data(), 1, size, out) == size;
+    // a picture cut short by a full disk is a failed capture, not a success
+    const bool closed = std::fclose(out) == 0;
+    return written && closed ? OV::OVSMS_OK : OV::OVSMS_CONTROL_REFUSED;
+}
+
+int32_t getFileTime(const FilePortPtr& file, int32_t& seconds) {
+    const uint32_t time = PlayM4_GetFileTime(file->Port());
+    if (time == 0xFFFFFFFFu) {
+        return OV::OVSMS_CONTROL_REFUSED;
+    }
+    seconds = static_cast<int32_t>(time);
+    return OV::OVSMS_OK;
+}
+
+}  // namespace
+
+int32_t PlayLocalFile(OvSmsPlayFileOpt* opt, PlayFile& record) {
+    if (!opt || !opt->path) {
+        return OV::OVSMS_PLAYBACK_REFUSED;
+    }
+    int32_t port = -1;
+    if (!PlayM4_GetPort(&port)) {
+        return OV::OVSMS_PLAYBACK_REFUSED;
+    }
+    if (!PlayM4_OpenFile(port, opt->path)) {
+        PlayM4_FreePort(port);
+        return OV::OVSMS_PLAYBACK_REFUSED;
+    }
+    // from here the port's owner closes the file and frees the port
+    const FilePortPtr file = boost::make_shared<FilePort>(port, opt->wnd);
+    if (!PlayM4_Play(port, opt->wnd)) {
+        return OV::OVSMS_PLAYBACK_REFUSED;
+    }
+    const int32_t refused = OV::OVSMS_CONTROL_REFUSED;
+    record.Pause = [file, refused] { return resultOf(PlayM4_Pause(file->Port(), 1), refused); };
+    record.Resume = [file, refused] { return resultOf(PlayM4_Pause(file->Port(), 0), refused); };
+    record.Fast = [file, refused] { return resultOf(PlayM4_Fast(file->Port()), refused); };
+    record.Slow = [file, refused] { return resultOf(PlayM4_Slow(file->Port()), refused); };
+    // the window given at opening is the file's; one passed here is not used
+    record.Play = [file, refused](OV::WindowHandle) {
+        return resultOf(PlayM4_Play(file->Port(), file->Window()), refused);
+    };
+    record.SetPos = [file, refused](float percent) {
+        return resultOf(PlayM4_SetPlayPos(file->Port(), percent / 100), refused);
+    };
+    record.GetPos = [file](float& percent) { return getPos(file, percent); };
+    record.Capture = [file](OvSmsCaptureOpt* capt) { return capture(file, capt); };
+    record.GetFileTime = [file](int32_t& seconds) { return getFileTime(file, seconds); };
+    record.OneByOne = [file, refused] { return resultOf(PlayM4_OneByOne(file->Port()), refused); };
+    record.PlaySound = [file] { return resultOf(PlayM4_PlaySoundShare(file->Port()), OV::OVSMS_SOUND_NOT_ON); };
+    record.StopSound = [file] { return resultOf(PlayM4_StopSoundShare(file->Port()), OV::OVSMS_SOUND_NOT_ON); };
+    return OV::OVSMS_OK;
+}
+
+}  // namespace hik
