@@ -57,7 +57,8 @@ std::optional<long long> Args::number(const std::string& name) {
 }
 
 std::optional<std::string> Args::positional() {
-    auto it = std::find_if(words_.begin(), words_.end(), [](const std::string& w) { return w.compare(0, 2, "--") != 0; });
+    auto it =
+        std::find_if(words_.begin(), words_.end(), [](const std::string& w) { return w.compare(0, 2, "--") != 0; });
     if (it == words_.end()) {
         return std::nullopt;
     }

@@ -194,8 +194,8 @@ int runPlayFile(Args& args) {
         std::printf("\n");
     }
     const float played = std::max(position, 0.0f);
-    std::printf("%s file \"%s\": %d s long; played to %.1f %% (%.1f s) at speed %s%s\n", o.type.c_str(),
-                o.file.c_str(), fileSeconds, played, played / 100 * fileSeconds, speedText(o.speedSteps).c_str(),
+    std::printf("%s file \"%s\": %d s long; played to %.1f %% (%.1f s) at speed %s%s\n", o.type.c_str(), o.file.c_str(),
+                fileSeconds, played, played / 100 * fileSeconds, speedText(o.speedSteps).c_str(),
                 ended ? ", the end" : "");
     int rc = 0;
     if (o.snapshot) {

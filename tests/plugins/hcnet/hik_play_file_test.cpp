@@ -117,9 +117,11 @@ TEST_F(HikPlayFileTest, EveryControlAnswersZeroOrItsRefusalCode) {
         EXPECT_EQ(c.refused, c.run()) << c.member;
     }
     // the window given at opening is the one played into
-    EXPECT_THAT(PlayerCalls({"PlayM4_Play"}).back(), HasSubstr(", 0) -> 1"));
-    EXPECT_EQ(std::vector<uint8_t>({0xFF, 0xD8}), std::vector<uint8_t>(pstest::ReadFile(jpeg).begin(),
-                                                                      pstest::ReadFile(jpeg).begin() + 2));
+    EXPECT_THAT(PlayerCalls({"PlayM4_Play"}), testing::Each(HasSubstr("(" + std::to_string(filePort()) + ", 0)")));
+    const std::vector<uint8_t> picture = pstest::ReadFile(jpeg);
+    ASSERT_GE(picture.size(), 2u);
+    EXPECT_EQ(0xFF, picture[0]);
+    EXPECT_EQ(0xD8, picture[1]);
     OvSmsCaptureOpt nowhere = {0, "/no/such/folder/file.jpg"};
     EXPECT_EQ(-2016, record_.Capture(&nowhere));
 }
