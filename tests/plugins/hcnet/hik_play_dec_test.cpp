@@ -3,6 +3,7 @@
 #include "hik_play_dec.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -32,6 +33,19 @@ const int32_t kHeader = PLAYM4_HEADER_SIZE;
 std::vector<uint8_t> slice(std::size_t from, std::size_t to) {
     const std::vector<uint8_t>& s = PictureStream();
     return std::vector<uint8_t>(s.begin() + std::ptrdiff_t(from), s.begin() + std::ptrdiff_t(to));
+}
+
+// What a shell command prints on standard output and standard error.
+std::string run(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe)) {
+            out += buffer;
+        }
+        pclose(pipe);
+    }
+    return out;
 }
 
 class HikPlayDecTest : public testing::Test {
@@ -166,6 +180,12 @@ TEST_F(HikPlayDecTest, RecordingStartedBeforeTheStreamIsTheWholeStream) {
     feed(*live_, kHeader, PictureStream().size(), 777);
     ASSERT_EQ(0, live_->StopSave());
     EXPECT_EQ(PictureStream(), pstest::ReadFile(path));
+    // FFmpeg reads the recording alone, every picture of it, without a complaint
+    EXPECT_EQ(std::to_string(hiktest::kPictureStreamFrames) + "\n",
+              run("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
+                  "-of csv=p=0 " +
+                  path));
+    EXPECT_EQ("", run("ffmpeg -nostdin -hide_banner -v error -i " + path + " -f null -"));
 }
 
 // A block the player refuses: a live decoder drops it from the picture but
