@@ -10,7 +10,7 @@ namespace hik {
 
 // The live decoder of recorder streams (stream type 1): PlayCtrl in live mode,
 // where a block the player drops is simply lost.
-class HikLivePlayDec : public OV::LivePlayDec {
+class HikLivePlayDec final : public OV::LivePlayDec {
 public:
     explicit HikLivePlayDec(boost::shared_ptr<HikPlayDec> dec) : dec_(dec) {}
 

@@ -15,6 +15,8 @@ namespace {
 
 typedef boost::shared_ptr<FilePort> FilePortPtr;
 
+const int32_t kRefused = OV::OVSMS_CONTROL_REFUSED;
+
 int32_t resultOf(int32_t vendorResult, int32_t refused) {
     return vendorResult ? OV::OVSMS_OK : refused;
 }
@@ -68,22 +70,19 @@ int32_t PlayLocalFile(OvSmsPlayFileOpt* opt, PlayFile& record) {
     if (!PlayM4_Play(port, opt->wnd)) {
         return OV::OVSMS_PLAYBACK_REFUSED;
     }
-    const int32_t refused = OV::OVSMS_CONTROL_REFUSED;
-    record.Pause = [file, refused] { return resultOf(PlayM4_Pause(file->Port(), 1), refused); };
-    record.Resume = [file, refused] { return resultOf(PlayM4_Pause(file->Port(), 0), refused); };
-    record.Fast = [file, refused] { return resultOf(PlayM4_Fast(file->Port()), refused); };
-    record.Slow = [file, refused] { return resultOf(PlayM4_Slow(file->Port()), refused); };
+    record.Pause = [file] { return resultOf(PlayM4_Pause(file->Port(), 1), kRefused); };
+    record.Resume = [file] { return resultOf(PlayM4_Pause(file->Port(), 0), kRefused); };
+    record.Fast = [file] { return resultOf(PlayM4_Fast(file->Port()), kRefused); };
+    record.Slow = [file] { return resultOf(PlayM4_Slow(file->Port()), kRefused); };
     // the window given at opening is the file's; one passed here is not used
-    record.Play = [file, refused](OV::WindowHandle) {
-        return resultOf(PlayM4_Play(file->Port(), file->Window()), refused);
-    };
-    record.SetPos = [file, refused](float percent) {
-        return resultOf(PlayM4_SetPlayPos(file->Port(), percent / 100), refused);
+    record.Play = [file](OV::WindowHandle) { return resultOf(PlayM4_Play(file->Port(), file->Window()), kRefused); };
+    record.SetPos = [file](float percent) {
+        return resultOf(PlayM4_SetPlayPos(file->Port(), percent / 100), kRefused);
     };
     record.GetPos = [file](float& percent) { return getPos(file, percent); };
     record.Capture = [file](OvSmsCaptureOpt* capt) { return capture(file, capt); };
     record.GetFileTime = [file](int32_t& seconds) { return getFileTime(file, seconds); };
-    record.OneByOne = [file, refused] { return resultOf(PlayM4_OneByOne(file->Port()), refused); };
+    record.OneByOne = [file] { return resultOf(PlayM4_OneByOne(file->Port()), kRefused); };
     record.PlaySound = [file] { return resultOf(PlayM4_PlaySoundShare(file->Port()), OV::OVSMS_SOUND_NOT_ON); };
     record.StopSound = [file] { return resultOf(PlayM4_StopSoundShare(file->Port()), OV::OVSMS_SOUND_NOT_ON); };
     return OV::OVSMS_OK;

@@ -10,7 +10,7 @@ namespace hik {
 
 // The decoder of recorded recorder streams (stream type 1): PlayCtrl in file
 // mode, whose refusals pace the feeder (InputData -1: offer the block again).
-class HikRcdDec : public OV::RcdPlayDec {
+class HikRcdDec final : public OV::RcdPlayDec {
 public:
     explicit HikRcdDec(boost::shared_ptr<HikPlayDec> dec) : dec_(dec) {}
 

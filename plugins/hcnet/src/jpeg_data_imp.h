@@ -12,7 +12,7 @@
 namespace hik {
 
 // A captured picture: the JPEG bytes PlayCtrl wrote and their count.
-class JpegDataImp : public OV::JpegData {
+class JpegDataImp final : public OV::JpegData {
 public:
     JpegDataImp(boost::shared_ptr<std::vector<uint8_t>> buffer, int32_t size) : buffer_(buffer), size_(size) {}
     const uint8_t* Data() const override { return buffer_->data(); }
