@@ -7,9 +7,9 @@
 
 namespace hik {
 
-boost::shared_ptr<HikPlayDec> HikPlayDec::Create(uint32_t openMode) {
+boost::shared_ptr<HikPlayDec> HikPlayDec::Create(int32_t streamType, uint32_t openMode) {
     int32_t port = -1;
-    if (!PlayM4_GetPort(&port)) {
+    if (streamType != OV::STREAM_HIK || !PlayM4_GetPort(&port)) {
         return boost::shared_ptr<HikPlayDec>();
     }
     boost::shared_ptr<HikPlayDec> dec(new HikPlayDec(port, openMode));

@@ -27,9 +27,11 @@ public:
     // can queue ahead of the picture shown.
     static const uint32_t kStreamBufferBytes = 20971520;
 
-    // A port in `openMode` (PLAYM4_STREAM_LIVE or PLAYM4_STREAM_FILE), or
-    // empty when PlayCtrl has no port or refuses the mode.
-    static boost::shared_ptr<HikPlayDec> Create(uint32_t openMode);
+    // A port in `openMode` (PLAYM4_STREAM_LIVE or PLAYM4_STREAM_FILE) for a
+    // stream of `streamType`; empty for any type but the recorder's own
+    // (another plug-in may decode it), or when PlayCtrl has no port or
+    // refuses the mode.
+    static boost::shared_ptr<HikPlayDec> Create(int32_t streamType, uint32_t openMode);
     ~HikPlayDec();
 
     int32_t SetWnd(OV::WindowHandle wnd);
