@@ -21,7 +21,7 @@ namespace hik {
 // the vendor's format (kinds 5 and 4) or demultiplexed to H.264 frames (kind 1).
 // Releasing the last reference stops the vendor play; no callback runs after
 // the release returns.
-class HikLiveChan : public OV::LiveChan, boost::noncopyable {
+class HikLiveChan final : public OV::LiveChan, boost::noncopyable {
 public:
     HikLiveChan(boost::shared_ptr<LoginHD> login, int32_t channel, int32_t streamType, bool passThrough);
     ~HikLiveChan();
