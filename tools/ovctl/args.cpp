@@ -57,10 +57,38 @@ std::optional<long long> Args::number(const std::string& name, long long min, lo
     return n;
 }
 
+std::optional<std::string> Args::positional() {
+    auto it =
+        std::find_if(words_.begin(), words_.end(), [](const std::string& w) { return w.compare(0, 2, "--") != 0; });
+    if (it == words_.end()) {
+        return std::nullopt;
+    }
+    std::string v = *it;
+    words_.erase(it);
+    return v;
+}
+
 void Args::finish() const {
     if (!words_.empty()) {
         throw UsageError("unexpected argument \"" + words_.front() + "\"");
     }
+}
+
+std::optional<long long> Args::windowId(const std::string& name) {
+    const std::optional<std::string> text = value(name);
+    if (!text) {
+        return std::nullopt;
+    }
+    constexpr long long kMaxWindowId = 0xFFFFFFFF;  // X resource ids are 32 bits
+    long long id = 0;
+    const bool hex = text->size() > 2 && (text->compare(0, 2, "0x") == 0 || text->compare(0, 2, "0X") == 0);
+    const char* const begin = text->data() + (hex ? 2 : 0);
+    const char* const end = text->data() + text->size();
+    const std::from_chars_result r = std::from_chars(begin, end, id, hex ? 16 : 10);
+    if (begin == end || r.ptr != end || r.ec != std::errc() || id <= 0 || id > kMaxWindowId) {
+        throw UsageError(name + " wants a window id (decimal, or hexadecimal after \"0x\"), not \"" + *text + "\"");
+    }
+    return id;
 }
 
 }  // namespace ovctl

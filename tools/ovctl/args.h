@@ -24,6 +24,11 @@ public:
     // A whole decimal number (an optional "-", then digits: "010" is ten, not
     // eight) from min to max; anything else is a usage error.
     std::optional<long long> number(const std::string& name, long long min, long long max);
+    // An X window id: decimal, or hexadecimal after "0x" as X tools print it.
+    std::optional<long long> windowId(const std::string& name);
+    // The one word not taken as an option or its value, such as a file name;
+    // call after the options.
+    std::optional<std::string> positional();
     void finish() const;
 
 private:

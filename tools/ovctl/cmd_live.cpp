@@ -61,7 +61,6 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::seconds kStallLimit{15};
 // Far beyond any run, and far below what the clock's nanoseconds can hold.
 constexpr long long kMaxSeconds = 1000000000;
-constexpr long long kMaxWindowId = 0xFFFFFFFF;  // X resource ids are 32 bits
 constexpr std::chrono::milliseconds kStatusEvery{500};
 constexpr std::chrono::milliseconds kPollEvery{100};
 constexpr int kWindowWidth = 640;
@@ -108,24 +107,6 @@ struct LiveOptions {
     std::optional<long long> wid;
 };
 
-// X tools (xwininfo, xdotool) print window ids in hexadecimal with "0x";
-// without it the id is decimal.
-std::optional<long long> windowId(Args& args) {
-    const std::optional<std::string> text = args.value("--wid");
-    if (!text) {
-        return std::nullopt;
-    }
-    long long id = 0;
-    const bool hex = text->size() > 2 && (text->compare(0, 2, "0x") == 0 || text->compare(0, 2, "0X") == 0);
-    const char* const begin = text->data() + (hex ? 2 : 0);
-    const char* const end = text->data() + text->size();
-    const std::from_chars_result r = std::from_chars(begin, end, id, hex ? 16 : 10);
-    if (begin == end || r.ptr != end || r.ec != std::errc() || id <= 0 || id > kMaxWindowId) {
-        throw UsageError("--wid wants a window id (decimal, or hexadecimal after \"0x\"), not \"" + *text + "\"");
-    }
-    return id;
-}
-
 LiveOptions parse(Args& args) {
     LiveOptions o;
     o.type = args.require("--type");
@@ -139,7 +120,7 @@ LiveOptions parse(Args& args) {
     o.frames = args.number("--frames", 1, std::numeric_limits<long long>::max());
     o.raw = args.value("--raw");
     o.window = args.flag("--window");
-    o.wid = windowId(args);
+    o.wid = args.windowId("--wid");
     o.record = args.value("--record");
     o.snapshot = args.value("--snapshot");
     args.finish();

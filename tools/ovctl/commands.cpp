@@ -6,6 +6,7 @@ const std::vector<Command>& commands() {
     static const std::vector<Command> all = {
         {"types", "list device types and which type decodes each stream type", kTypesUsage, runTypes},
         {"live", "open a live channel: show, record, capture and count its stream", kLiveUsage, runLive},
+        {"play-file", "play a local recording: position, speed, seek and capture", kPlayFileUsage, runPlayFile},
         {"sms-login", "log in to a management server", kSmsLoginUsage, runSmsLogin},
         {"sms-db", "print a management server's database information", kSmsDbUsage, runSmsDb},
         {"sms-find", "search recordings through a management server", kSmsFindUsage, runSmsFind},

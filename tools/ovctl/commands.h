@@ -27,5 +27,7 @@ extern const char* const kSmsFindUsage;
 extern const char* const kSmsPtzUsage;
 int runLive(Args& args);
 extern const char* const kLiveUsage;
+int runPlayFile(Args& args);
+extern const char* const kPlayFileUsage;
 
 }  // namespace ovctl

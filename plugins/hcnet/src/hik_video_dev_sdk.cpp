@@ -8,6 +8,9 @@
 
 #include "enum_host_chan.h"
 #include "hik_live_chan.h"
+#include "hik_live_play_dec.h"
+#include "hik_play_file.h"
+#include "hik_rcd_dec.h"
 
 namespace hik {
 namespace {
@@ -23,6 +26,9 @@ void FillHikVideoDevSDK(VideoDevSDK* sdk) {
     sdk->GetLiveH264Chan = boost::bind(&MakeLiveChan, _1, 0, false);
     sdk->GetLiveH264SubChan = boost::bind(&MakeLiveChan, _1, 1, false);
     sdk->EnumHostChan = &EnumHostChan;
+    sdk->PlayFile = &PlayLocalFile;
+    sdk->GetRcdPlayDec = &MakeRcdPlayDec;
+    sdk->GetLivePlayDec = &MakeLivePlayDec;
 }
 
 SdkUse::SdkUse() {
