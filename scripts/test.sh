@@ -53,7 +53,12 @@ for stage in "${stages[@]}"; do
   case "$stage" in
     asan)
       configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DOV_SANITIZE=ON -DOV_BUILD_TESTS=ON
-      ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1} \
+      # intercept_tls_get_addr=0: g++ 12's runtime keeps its own record of each
+      # thread's dynamic TLS blocks, which goes wrong once enough libraries with
+      # TLS are loaded (the leak check at exit then reads a wild address and
+      # dies); without it the blocks are still found through glibc's own
+      # table, which the check scans as ordinary memory.
+      ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1:intercept_tls_get_addr=0} \
         UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
         run_tests build-asan
       ;;

@@ -28,6 +28,7 @@
 
 #include "commands.h"
 #include "core_session.h"
+#include "run_scope.h"
 #include "status_line.h"
 
 namespace ovctl {
@@ -65,36 +66,6 @@ constexpr std::chrono::milliseconds kStatusEvery{500};
 constexpr std::chrono::milliseconds kPollEvery{100};
 constexpr int kWindowWidth = 640;
 constexpr int kWindowHeight = 360;
-
-volatile sig_atomic_t g_interrupted = 0;
-
-void onSignal(int) {
-    g_interrupted = 1;
-}
-
-// Ctrl-C and SIGTERM end the run normally, with the summary, while this lives.
-class SignalScope {
-public:
-    SignalScope() {
-        g_interrupted = 0;
-        struct sigaction sa;
-        std::memset(&sa, 0, sizeof sa);
-        sa.sa_handler = onSignal;
-        sigemptyset(&sa.sa_mask);
-        sigaction(SIGINT, &sa, &oldInt_);
-        sigaction(SIGTERM, &sa, &oldTerm_);
-    }
-    ~SignalScope() {
-        sigaction(SIGINT, &oldInt_, nullptr);
-        sigaction(SIGTERM, &oldTerm_, nullptr);
-    }
-    SignalScope(const SignalScope&) = delete;
-    SignalScope& operator=(const SignalScope&) = delete;
-
-private:
-    struct sigaction oldInt_;
-    struct sigaction oldTerm_;
-};
 
 struct LiveOptions {
     std::string type, addr, user, pass, chan;
@@ -469,16 +440,6 @@ private:
     std::FILE* f_;
 };
 
-class WindowHolder {
-public:
-    ~WindowHolder() {
-        if (id != 0) {
-            ovwin::destroyWindow(id);
-        }
-    }
-    ovwin::WindowId id = 0;
-};
-
 }  // namespace
 
 int runLive(Args& args) {
@@ -499,7 +460,7 @@ int runLive(Args& args) {
     }
     FileCloser rawCloser(raw);
 
-    WindowHolder window;
+    OwnWindow window;
     OV::WindowHandle wnd = 0;
     if (o.wid) {
         wnd = static_cast<OV::WindowHandle>(*o.wid);
@@ -534,7 +495,7 @@ int runLive(Args& args) {
 
     const bool tty = isatty(STDOUT_FILENO) != 0;
     StatusLine statusLine;
-    SignalScope signals;
+    InterruptScope interrupts;
     const Clock::time_point start = Clock::now();
     int32_t started = 0;
     try {
@@ -550,7 +511,7 @@ int runLive(Args& args) {
     Clock::time_point lastStatus = start;
     Counters lastCounters;
     for (;;) {
-        if (session.waitDone(kPollEvery) || g_interrupted) {
+        if (session.waitDone(kPollEvery) || InterruptScope::interrupted()) {
             break;
         }
         const Clock::time_point now = Clock::now();

@@ -16,6 +16,7 @@
 #include "commands.h"
 #include "core_session.h"
 #include "run_scope.h"
+#include "status_line.h"
 
 namespace ovctl {
 
@@ -154,7 +155,7 @@ int runPlayFile(Args& args) {
         check(o.speedSteps > 0 ? playback.Fast() : playback.Slow(), o.speedSteps > 0 ? "Fast" : "Slow");
     }
 
-    const bool tty = isatty(STDOUT_FILENO) != 0;
+    StatusLine statusLine;
     InterruptScope interrupt;
     const Clock::time_point start = Clock::now();
     Clock::time_point lastStatus = start;
@@ -179,16 +180,16 @@ int runPlayFile(Args& args) {
             ended = true;
             break;
         }
-        if (tty && now - lastStatus >= kStatusEvery) {
-            std::printf("\rposition %5.1f %%  played %6.1f s of %d s  speed %s\033[K", std::max(position, 0.0f),
-                        std::max(position, 0.0f) / 100 * fileSeconds, fileSeconds, speedText(o.speedSteps).c_str());
-            std::fflush(stdout);
+        if (statusLine.active() && now - lastStatus >= kStatusEvery) {
+            char text[160];
+            std::snprintf(text, sizeof text, "position %5.1f %%  played %6.1f s of %d s  speed %s",
+                          std::max(position, 0.0f), std::max(position, 0.0f) / 100 * fileSeconds, fileSeconds,
+                          speedText(o.speedSteps).c_str());
+            statusLine.show(text);
             lastStatus = now;
         }
     }
-    if (tty) {
-        std::printf("\n");
-    }
+    statusLine.finish();
     const float played = std::max(position, 0.0f);
     std::printf("%s file \"%s\": %d s long; played to %.1f %% (%.1f s) at speed %s%s\n", o.type.c_str(), o.file.c_str(),
                 fileSeconds, played, played / 100 * fileSeconds, speedText(o.speedSteps).c_str(),
