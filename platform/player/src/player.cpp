@@ -133,10 +133,19 @@ struct Player::Impl {
             }
             if (piece.empty()) {
                 p.framer->flush();
+                // pictures held back for reordering are shown too
+                for (const PictureDecoder::TimedPicture& held : p.decoder.drain()) {
+                    onDecoded(p, held.first, held.second, generationNow);
+                }
                 std::lock_guard<std::mutex> lock(mutex);
                 endOfFile = true;
             } else {
                 p.framer->feed(piece.data(), piece.size());
+                if (mode == OpenMode::Live) {
+                    // everything buffered was taken: the newest picture need not
+                    // wait for the pack after it
+                    p.framer->inputEnds();
+                }
             }
             if (p.livePending) {
                 boost::shared_ptr<AVC::Picture> picture;
@@ -167,7 +176,14 @@ struct Player::Impl {
         }
         int64_t timeMs = 0;
         boost::shared_ptr<AVC::Picture> picture = p.decoder.decode(coded, &timeMs);
-        if (!picture) {
+        if (picture) {
+            onDecoded(p, picture, timeMs, generationNow);
+        }
+    }
+
+    void onDecoded(Pipeline& p, const boost::shared_ptr<AVC::Picture>& picture, int64_t timeMs,
+                   uint64_t generationNow) {
+        if (generation != generationNow) {
             return;
         }
         {
