@@ -258,8 +258,9 @@ struct Player::Impl {
             p.painterWindow = target;
         }
         const AVC::DecFrame* frame = picture.Frame();
-        if (p.painter && frame) {
-            p.painter->show(frame->data, frame->linesize, frame->width, frame->height);
+        if (p.painter && frame && p.painter->show(frame->data, frame->linesize, frame->width, frame->height)) {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++stats.picturesDrawn;
         }
     }
 
