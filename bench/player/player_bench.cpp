@@ -19,8 +19,6 @@
 // The machine may be shared: other processes only slow the channels down, so
 // a number of channels counts as kept when one of --tries runs keeps it.
 
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,6 +35,8 @@
 #include <ov/window/display.h>
 #include <ov/window/top_window.h>
 
+#include "process_cpu.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -46,38 +46,8 @@ constexpr double kFps = 25.0;
 constexpr int kTargetChannels = 16;
 constexpr double kFrameMs = 1000.0 / kFps;
 
-double cpuSeconds(const rusage& u) {
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-double selfCpu() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return cpuSeconds(u);
-}
-
-// Runs argv to its end; its CPU time in seconds, < 0 on failure.
-double runForCpu(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) {
-        args.push_back(const_cast<char*>(a.c_str()));
-    }
-    args.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid < 0) {
-        return -1;
-    }
-    if (pid == 0) {
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage u{};
-    if (wait4(pid, &status, 0, &u) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        return -1;
-    }
-    return cpuSeconds(u);
-}
+using ovbench::runForCpu;
+using ovbench::selfCpu;
 
 std::vector<uint8_t> readFile(const std::string& path) {
     std::vector<uint8_t> bytes;
@@ -217,9 +187,12 @@ ChannelsRun runChannels(const Recording& r, int n, int seconds, bool draw) {
         }
     }
     std::this_thread::sleep_until(start + std::chrono::microseconds(int64_t(total * kFrameMs * 1000)));
+    // the CPU of the interval; the pictures fed in it, once the last is drawn
+    const double cpuAtWindowEnd = selfCpu();
+    std::this_thread::sleep_for(std::chrono::milliseconds(int(2 * kFrameMs)));
     ChannelsRun run;
     run.windowSeconds = (total - warmup * int(kFps)) / kFps;
-    run.cpu = selfCpu() - cpuAtWindowStart;
+    run.cpu = cpuAtWindowEnd - cpuAtWindowStart;
     run.minFps = 1e9;
     for (int i = 0; i < n; ++i) {
         const int64_t drawn = count(*players[std::size_t(i)]) - atWindowStart[std::size_t(i)];
