@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -22,6 +23,11 @@ namespace {
 // Bytes the port's thread takes from its buffer or file at a time in recorded
 // mode: small, so that room comes back to the feeder picture by picture.
 const std::size_t kPieceBytes = 16 * 1024;
+// A live source hands a picture over in blocks that follow each other at
+// once; this long without a next block, the picture gathered so far counts as
+// whole. A block that happened to end between two PES packets of a picture
+// would otherwise split it.
+const std::chrono::milliseconds kLiveQuiet(5);
 
 enum class Source { None, Stream, File };
 
@@ -142,17 +148,31 @@ struct Player::Impl {
             } else {
                 p.framer->feed(piece.data(), piece.size());
                 if (mode == OpenMode::Live) {
-                    // everything buffered was taken: the newest picture need not
-                    // wait for the pack after it
-                    p.framer->inputEnds();
+                    presentLive(p, generationNow);
+                    // the newest picture need not wait for the pack after it
+                    if (inputPaused(generationNow)) {
+                        p.framer->inputEnds();
+                    }
                 }
             }
-            if (p.livePending) {
-                boost::shared_ptr<AVC::Picture> picture;
-                picture.swap(p.livePending);
-                present(p, picture, p.livePendingMs, generationNow);
-            }
+            presentLive(p, generationNow);
         }
+    }
+
+    void presentLive(Pipeline& p, uint64_t generationNow) {
+        if (p.livePending) {
+            boost::shared_ptr<AVC::Picture> picture;
+            picture.swap(p.livePending);
+            present(p, picture, p.livePendingMs, generationNow);
+        }
+    }
+
+    // Whether the live input stays empty for kLiveQuiet (the generation going on).
+    bool inputPaused(uint64_t generationNow) {
+        std::unique_lock<std::mutex> lock(mutex);
+        const bool more =
+            wake.wait_for(lock, kLiveQuiet, [&] { return quit || generation != generationNow || queue.size() > 0; });
+        return !more;
     }
 
     // Under the lock: a pipeline for a new generation, entering a file where

@@ -142,7 +142,16 @@ TEST_F(PlayM4Test, JpegOfAPictureLargerThan1080pNeedsOnlyABufferOfItsSize) {
     ASSERT_EQ(PLAYM4_TRUE, PlayM4_OpenStream(port_, big.data(), PLAYM4_HEADER_SIZE, 8 << 20));
     ASSERT_EQ(PLAYM4_TRUE, PlayM4_Play(port_, 0));
     ASSERT_EQ(PLAYM4_TRUE, PlayM4_InputData(port_, big.data() + 40, uint32_t(big.size() - 40)));
+    // the picture shown must stay between the two calls: wait for the last one
     ASSERT_TRUE(waitShown(port_, 1));
+    for (int i = 0; i < 2000; ++i) {
+        const PlayCtrlSimPortStats s = statsOf(port_);
+        if (s.picturesDecoded == 3 && s.picturesShown + s.picturesDropped == 3) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(3, statsOf(port_).picturesShown + statsOf(port_).picturesDropped);
 
     uint32_t needed = 0;
     EXPECT_EQ(PLAYM4_FALSE, PlayM4_GetJPEG(port_, nullptr, 0, &needed));
