@@ -15,6 +15,9 @@ namespace {
 // every fixed header field can be read without further checks.
 const size_t kLookahead = 140;
 const size_t kNone = size_t(-1);
+// At the end of the input so far, the shortest tail looked at: every fixed
+// header field a unit's handling reads lies within it.
+const size_t kShortestTail = 14;
 
 const int32_t kInputCapacity = 262144;
 const int32_t kOutputCapacity = 10240;
@@ -148,7 +151,7 @@ int32_t CMpeg2Demux::demultiplex(const uint8_t* bytes, size_t count, bool extern
     size_t consumed = 0;
     int32_t result = 1;
     try {
-        scan(bytes, count, consumed);
+        scan(bytes, count, consumed, false);
     } catch (...) {
         // the pack whose delivery failed is tried again by the next call
         say("dmx: Error in CMpeg2Demux::Demultiplex call...");
@@ -163,19 +166,58 @@ int32_t CMpeg2Demux::demultiplex(const uint8_t* bytes, size_t count, bool extern
     return result;
 }
 
+int32_t CMpeg2Demux::Flush() {
+    const uint8_t* bytes = input_.unread();
+    const size_t count = size_t(input_.unreadSize());
+    size_t consumed = 0;
+    int32_t result = 0;
+    try {
+        scan(bytes, count, consumed, true);
+        if (consumed == count && video_.size() + audio_.size() > 0) {
+            deliverFrames();
+            result = 1;
+        }
+    } catch (...) {
+        say("dmx: Error in CMpeg2Demux::Flush call...");
+        result = -1;
+    }
+    input_.consume(int32_t(consumed));
+    // what the next scan waits for is worked out afresh
+    need_ = 0;
+    return result;
+}
+
 // Consumption happens at two places only: after each PES packet, and where
 // the scan stops. A failing callback leaves everything after the last PES
 // packet unread, so that the same delivery is tried again.
-void CMpeg2Demux::scan(const uint8_t* bytes, size_t count, size_t& consumed) {
+//
+// atEnd: the end of the input counts as the start of a next unit, and a unit
+// is looked at as soon as it is complete. Garbage or a unit cut short stops
+// that scan, leaving the bytes to the ordinary scan that more input brings.
+void CMpeg2Demux::scan(const uint8_t* bytes, size_t count, size_t& consumed, bool atEnd) {
     size_t pos = consumed;
+    // 1 when a start code (or, at the end, the input's end) lies `offset`
+    // bytes into the unit, 0 when not, -1 when the bytes there are not in yet
+    auto startsAt = [&](const uint8_t* unit, size_t remaining, size_t offset) -> int {
+        if (!atEnd) {
+            return isStartCode(unit + offset) ? 1 : 0;
+        }
+        if (offset == remaining) {
+            return 1;
+        }
+        return offset + 3 > remaining ? -1 : (isStartCode(unit + offset) ? 1 : 0);
+    };
     for (;;) {
         const size_t remaining = count - pos;
-        if (remaining <= kLookahead) {
+        if (atEnd ? remaining < kShortestTail : remaining <= kLookahead) {
             need_ = kLookahead + 1;
             break;
         }
         const uint8_t* unit = bytes + pos;
         if (!isStartCode(unit)) {
+            if (atEnd) {
+                break;
+            }
             const size_t next = findStartCode(bytes, pos + 1, count - kLookahead);
             if (next == kNone) {
                 pos = count - kLookahead;
@@ -188,10 +230,14 @@ void CMpeg2Demux::scan(const uint8_t* bytes, size_t count, size_t& consumed) {
         const uint8_t id = unit[3];
 
         if (id == 0xBA) {
-            deliverPack();
             const size_t header = mpegps::packHeaderLength(unit);
+            const int headerFollowed = startsAt(unit, remaining, header);
+            if (headerFollowed < 0 || header > remaining) {
+                break;
+            }
+            deliverPack();
             packFlag_ = PACK_PLAIN;
-            if (!isStartCode(unit + header)) {
+            if (headerFollowed == 0) {
                 say(kBadUnit);
                 pos += 1;
                 continue;
@@ -206,11 +252,15 @@ void CMpeg2Demux::scan(const uint8_t* bytes, size_t count, size_t& consumed) {
         // a size that wraps to 0 would never move the scan, so such a unit
         // counts as one not followed by a start code.
         const size_t size = (length + 6) & 0xFFFF;
-        if (remaining < size + 6) {
+        if (atEnd ? remaining < size : remaining < size + 6) {
             need_ = size + 6;
             break;
         }
-        const bool followed = size != 0 && isStartCode(unit + size);
+        const int sizeFollowed = size == 0 ? 0 : startsAt(unit, remaining, size);
+        if (sizeFollowed < 0) {
+            break;
+        }
+        const bool followed = sizeFollowed == 1;
         if (id == 0xBB) {
             if (!followed) {
                 say(kBadUnit);
@@ -257,11 +307,15 @@ void CMpeg2Demux::scan(const uint8_t* bytes, size_t count, size_t& consumed) {
         }
 
         const size_t packet = length + 6;
-        if (remaining < length + 10) {
+        if (atEnd ? remaining < packet : remaining < length + 10) {
             need_ = length + 10;
             break;
         }
-        if (!isStartCode(unit + packet)) {
+        const int packetFollowed = startsAt(unit, remaining, packet);
+        if (packetFollowed < 0) {
+            break;
+        }
+        if (packetFollowed == 0) {
             say(kBadUnit);
             pos += 1;
             continue;
@@ -294,6 +348,11 @@ void CMpeg2Demux::scan(const uint8_t* bytes, size_t count, size_t& consumed) {
 }
 
 void CMpeg2Demux::deliverPack() {
+    deliverFrames();
+    packHeadLength_ = 0;
+}
+
+void CMpeg2Demux::deliverFrames() {
     if (callback_ && video_.size() > 0) {
         uint8_t head[9] = {};
         std::memcpy(head, packHead_, packHeadLength_);
@@ -306,7 +365,6 @@ void CMpeg2Demux::deliverPack() {
     }
     audio_.empty();
     audioDropping_ = false;
-    packHeadLength_ = 0;
 }
 
 void CMpeg2Demux::collect(const uint8_t* unit, size_t length) {

@@ -21,8 +21,11 @@ public:
     static boost::shared_ptr<StreamDec> create(AVCodecID id);
 
     boost::shared_ptr<Picture> Decode(const uint8_t* data, int32_t len) override;
+    std::vector<boost::shared_ptr<Picture>> Drain() override;
 
 private:
+    boost::shared_ptr<Picture> receive();
+
     AvCodecPtr codec_;
     AvPacketPtr packet_;
     AvFramePtr picture_;
@@ -84,17 +87,36 @@ boost::shared_ptr<Picture> StreamDecImp::Decode(const uint8_t* data, int32_t len
     // Normally one picture per frame; if several are ready the newest wins,
     // as a live display shows only the latest.
     boost::shared_ptr<Picture> newest;
-    while (avcodec_receive_frame(codec_.get(), picture_.get()) == 0) {
-        const AVFrame* yuv = converter_.convert(picture_.get());
-        if (yuv) {
-            boost::shared_ptr<Picture> picture = AvPicture::make(yuv);
-            if (picture) {
-                newest = picture;
-            }
-        }
-        av_frame_unref(picture_.get());
+    while (boost::shared_ptr<Picture> picture = receive()) {
+        newest = picture;
     }
     return newest;
+}
+
+std::vector<boost::shared_ptr<Picture>> StreamDecImp::Drain() {
+    std::vector<boost::shared_ptr<Picture>> held;
+    if (avcodec_send_packet(codec_.get(), nullptr) == 0) {
+        while (boost::shared_ptr<Picture> picture = receive()) {
+            held.push_back(picture);
+        }
+    }
+    // a drained decoder takes no more input until it is reset
+    avcodec_flush_buffers(codec_.get());
+    return held;
+}
+
+// The next picture the decoder has ready; empty when none is (a picture that
+// cannot be converted is skipped).
+boost::shared_ptr<Picture> StreamDecImp::receive() {
+    while (avcodec_receive_frame(codec_.get(), picture_.get()) == 0) {
+        const AVFrame* yuv = converter_.convert(picture_.get());
+        boost::shared_ptr<Picture> picture = yuv ? AvPicture::make(yuv) : boost::shared_ptr<Picture>();
+        av_frame_unref(picture_.get());
+        if (picture) {
+            return picture;
+        }
+    }
+    return {};
 }
 
 }  // namespace

@@ -44,4 +44,21 @@ boost::shared_ptr<AVC::Picture> PictureDecoder::decode(const CodedPicture& coded
     return picture;
 }
 
+std::vector<PictureDecoder::TimedPicture> PictureDecoder::drain() {
+    std::vector<TimedPicture> out;
+    if (!decoder_) {
+        return out;
+    }
+    for (const boost::shared_ptr<AVC::Picture>& picture : decoder_->Drain()) {
+        // a heap emptied by a damaged stream leaves the last time known
+        const int64_t timeMs = times_.empty() ? (out.empty() ? 0 : out.back().second) : times_.top();
+        if (!times_.empty()) {
+            times_.pop();
+        }
+        out.emplace_back(picture, timeMs);
+    }
+    times_ = {};
+    return out;
+}
+
 }  // namespace ovplay

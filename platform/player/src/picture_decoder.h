@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <queue>
+#include <utility>
 #include <vector>
 
 #include <ov/avc/stream_dec.h>
@@ -24,6 +25,10 @@ public:
 
     // Empty when the codec has no decoder (the picture is skipped).
     boost::shared_ptr<AVC::Picture> decode(const CodedPicture& coded, int64_t* timeMs);
+    // At the end of a file: the pictures the decoder still holds back, each
+    // with its time, in display order.
+    typedef std::pair<boost::shared_ptr<AVC::Picture>, int64_t> TimedPicture;
+    std::vector<TimedPicture> drain();
 
 private:
     VideoCodec codec_ = VideoCodec::Unknown;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -22,6 +23,11 @@ namespace {
 // Bytes the port's thread takes from its buffer or file at a time in recorded
 // mode: small, so that room comes back to the feeder picture by picture.
 const std::size_t kPieceBytes = 16 * 1024;
+// A live source hands a picture over in blocks that follow each other at
+// once; this long without a next block, the picture gathered so far counts as
+// whole. A block that happened to end between two PES packets of a picture
+// would otherwise split it.
+const std::chrono::milliseconds kLiveQuiet(5);
 
 enum class Source { None, Stream, File };
 
@@ -133,17 +139,40 @@ struct Player::Impl {
             }
             if (piece.empty()) {
                 p.framer->flush();
+                // pictures held back for reordering are shown too
+                for (const PictureDecoder::TimedPicture& held : p.decoder.drain()) {
+                    onDecoded(p, held.first, held.second, generationNow);
+                }
                 std::lock_guard<std::mutex> lock(mutex);
                 endOfFile = true;
             } else {
                 p.framer->feed(piece.data(), piece.size());
+                if (mode == OpenMode::Live) {
+                    presentLive(p, generationNow);
+                    // the newest picture need not wait for the pack after it
+                    if (inputPaused(generationNow)) {
+                        p.framer->inputEnds();
+                    }
+                }
             }
-            if (p.livePending) {
-                boost::shared_ptr<AVC::Picture> picture;
-                picture.swap(p.livePending);
-                present(p, picture, p.livePendingMs, generationNow);
-            }
+            presentLive(p, generationNow);
         }
+    }
+
+    void presentLive(Pipeline& p, uint64_t generationNow) {
+        if (p.livePending) {
+            boost::shared_ptr<AVC::Picture> picture;
+            picture.swap(p.livePending);
+            present(p, picture, p.livePendingMs, generationNow);
+        }
+    }
+
+    // Whether the live input stays empty for kLiveQuiet (the generation going on).
+    bool inputPaused(uint64_t generationNow) {
+        std::unique_lock<std::mutex> lock(mutex);
+        const bool more =
+            wake.wait_for(lock, kLiveQuiet, [&] { return quit || generation != generationNow || queue.size() > 0; });
+        return !more;
     }
 
     // Under the lock: a pipeline for a new generation, entering a file where
@@ -167,7 +196,14 @@ struct Player::Impl {
         }
         int64_t timeMs = 0;
         boost::shared_ptr<AVC::Picture> picture = p.decoder.decode(coded, &timeMs);
-        if (!picture) {
+        if (picture) {
+            onDecoded(p, picture, timeMs, generationNow);
+        }
+    }
+
+    void onDecoded(Pipeline& p, const boost::shared_ptr<AVC::Picture>& picture, int64_t timeMs,
+                   uint64_t generationNow) {
+        if (generation != generationNow) {
             return;
         }
         {
@@ -242,8 +278,9 @@ struct Player::Impl {
             p.painterWindow = target;
         }
         const AVC::DecFrame* frame = picture.Frame();
-        if (p.painter && frame) {
-            p.painter->show(frame->data, frame->linesize, frame->width, frame->height);
+        if (p.painter && frame && p.painter->show(frame->data, frame->linesize, frame->width, frame->height)) {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++stats.picturesDrawn;
         }
     }
 

@@ -41,6 +41,10 @@ void PsFramer::feed(const uint8_t* bytes, std::size_t length) {
     }
 }
 
+void PsFramer::inputEnds() {
+    demux_->Flush();
+}
+
 void PsFramer::flush() {
     const std::vector<uint8_t> tail = endOfStream();
     demux_->AddData(tail.data(), static_cast<int32_t>(tail.size()));

@@ -22,13 +22,17 @@ struct CodedPicture {
 
 // Finds the pictures of a recorder program stream: bytes in any pieces, one
 // call per complete picture. The demultiplexer hands a picture out when the
-// next pack begins; flush() ends the last one at the end of a file.
+// next pack begins; inputEnds() hands it out as soon as the input so far ends
+// on a packet boundary, and flush() ends the last one at the end of a file.
 class PsFramer {
 public:
     typedef std::function<void(const CodedPicture&)> PictureFn;
 
     explicit PsFramer(PictureFn onPicture);
     void feed(const uint8_t* bytes, std::size_t length);
+    // A live feeder hands a picture over in one go, so where its input ends
+    // the picture is complete if its last packet is.
+    void inputEnds();
     void flush();
 
 private:

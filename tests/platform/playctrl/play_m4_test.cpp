@@ -142,7 +142,16 @@ TEST_F(PlayM4Test, JpegOfAPictureLargerThan1080pNeedsOnlyABufferOfItsSize) {
     ASSERT_EQ(PLAYM4_TRUE, PlayM4_OpenStream(port_, big.data(), PLAYM4_HEADER_SIZE, 8 << 20));
     ASSERT_EQ(PLAYM4_TRUE, PlayM4_Play(port_, 0));
     ASSERT_EQ(PLAYM4_TRUE, PlayM4_InputData(port_, big.data() + 40, uint32_t(big.size() - 40)));
+    // the picture shown must stay between the two calls: wait for the last one
     ASSERT_TRUE(waitShown(port_, 1));
+    for (int i = 0; i < 2000; ++i) {
+        const PlayCtrlSimPortStats s = statsOf(port_);
+        if (s.picturesDecoded == 3 && s.picturesShown + s.picturesDropped == 3) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(3, statsOf(port_).picturesShown + statsOf(port_).picturesDropped);
 
     uint32_t needed = 0;
     EXPECT_EQ(PLAYM4_FALSE, PlayM4_GetJPEG(port_, nullptr, 0, &needed));
@@ -220,6 +229,56 @@ TEST_F(PlayM4Test, FileTimeAndPositionsFollowTheFileClock) {
     EXPECT_EQ(PLAYM4_FALSE, PlayM4_SetPlayPos(port_, 1.5f));
     EXPECT_EQ(PLAYM4_TRUE, PlayM4_CloseFile(port_));
     EXPECT_EQ(uint32_t(0xFFFFFFFF), PlayM4_GetFileTime(port_));
+    std::remove(path.c_str());
+}
+
+// What ffprobe (FFmpeg's own reading of the file) says the file lasts, in
+// seconds; negative when it cannot tell.
+double ffprobeSeconds(const std::string& path) {
+    const std::string command =
+        "ffprobe -v error -show_entries format=duration -of default=noprint_wrappers=1:nokey=1 '" + path + "'";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return -1;
+    }
+    double seconds = -1;
+    if (std::fscanf(pipe, "%lf", &seconds) != 1) {
+        seconds = -1;
+    }
+    pclose(pipe);
+    return seconds;
+}
+
+TEST_F(PlayM4Test, FileTimeIsWhatFfprobeReadsAndPositionsFollowThePlayedTime) {
+    const std::vector<uint8_t> s = recorderStream(320, 240, 125);  // 5 s
+    const std::string path = ::testing::TempDir() + "play_m4_test_ffprobe_" + std::to_string(port_) + ".ps";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    std::fwrite(s.data(), 1, s.size(), f);
+    std::fclose(f);
+    const double probed = ffprobeSeconds(path);
+    ASSERT_GT(probed, 0.0);
+
+    ASSERT_EQ(PLAYM4_TRUE, PlayM4_OpenFile(port_, path.c_str()));
+    EXPECT_NEAR(probed, double(PlayM4_GetFileTime(port_)), 1.0);
+    ASSERT_EQ(PLAYM4_TRUE, PlayM4_Play(port_, 0));
+    ASSERT_EQ(PLAYM4_TRUE, PlayM4_Fast(port_));
+    ASSERT_EQ(PLAYM4_TRUE, PlayM4_Fast(port_));
+    float last = 0.0f;
+    for (int64_t shown : {20, 60, 100}) {
+        SCOPED_TRACE(shown);
+        ASSERT_EQ(PLAYM4_TRUE, PlayM4_Pause(port_, 0));
+        ASSERT_TRUE(waitShown(port_, shown));
+        // paused, the picture shown stays while both are read
+        ASSERT_EQ(PLAYM4_TRUE, PlayM4_Pause(port_, 1));
+        const float at = PlayM4_GetPlayPos(port_);
+        const double playedSeconds = PlayM4_GetPlayedTimeEx(port_) / 1000.0;
+        EXPECT_GT(at, last);
+        // the position is the played time's share of ffprobe's file time, to a picture
+        EXPECT_NEAR(at * probed, playedSeconds, 0.04);
+        last = at;
+    }
+    EXPECT_EQ(PLAYM4_TRUE, PlayM4_CloseFile(port_));
     std::remove(path.c_str());
 }
 

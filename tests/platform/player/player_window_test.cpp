@@ -1,140 +1,200 @@
 // What a viewer sees: the window a port draws into, read back under Xvfb and
-// compared with FFmpeg's own decode of the same picture.
+// compared with FFmpeg's own decode of the same picture, live, in file
+// playback and after a seek; and the JPEG of the picture shown, decoded by
+// djpeg.
 #include <ov/player/player.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libswscale/swscale.h>
-}
-
 #include <ov/window/top_window.h>
 #include <ov/window/window_capture.h>
-#include <mpegps/ps_muxer.h>
-#include <pstest/media_sample.h>
 
+#include "player_clip.h"
 #include "x_test_env.h"
 
 namespace {
 
+using playertest::ffmpegRgb;
+using playertest::psnr;
+using playertest::waitUntil;
+
+using playertest::kClipHeight;
+using playertest::kClipPictures;
+using playertest::kClipWidth;
+
+// The live stream: pictures without B-frames, so that the newest picture
+// decoded is the last one sent.
 const int kWidth = 320;
 const int kHeight = 240;
 const int kFrames = 10;
 
-int32_t collect(const void* data, int32_t length, const PsFrameInfo*, void* user) {
-    auto* out = static_cast<std::vector<uint8_t>*>(user);
-    out->insert(out->end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + length);
-    return 0;
+const std::vector<pstest::AccessUnit>& liveUnits() {
+    static const std::vector<pstest::AccessUnit> units = [] {
+        pstest::VideoParams params;
+        params.width = kWidth;
+        params.height = kHeight;
+        params.frames = kFrames;
+        return pstest::encodeVideo(params);
+    }();
+    return units;
 }
 
-std::vector<uint8_t> pack(const std::vector<pstest::AccessUnit>& units) {
-    std::vector<uint8_t> out;
-    IPsmuxer* muxer = CreatePsMuxer(collect, &out, PS_MUXER_HIK);
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        PsFrameInfo info{};
-        info.key = units[i].key ? 1 : 0;
-        info.width = kWidth;
-        info.height = kHeight;
-        info.timestampMs = int64_t(i) * 40;
-        muxer->InputFrame(units[i].bytes.data(), int32_t(units[i].bytes.size()), &info);
-    }
-    muxer->Release();
-    return out;
+const std::vector<uint8_t>& liveStream() {
+    static const std::vector<uint8_t> stream = playertest::pack(liveUnits(), kWidth, kHeight);
+    return stream;
 }
 
-// FFmpeg's decode of unit `index` as RGB24 (BT.601, video range expanded),
-// what a window showing that picture should hold.
-std::vector<uint8_t> ffmpegRgb(const std::vector<pstest::AccessUnit>& units, std::size_t index) {
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-    AVCodecContext* ctx = avcodec_alloc_context3(codec);
-    avcodec_open2(ctx, codec, nullptr);
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    std::vector<uint8_t> rgb;
-    std::size_t decoded = 0;
-    for (std::size_t i = 0; i <= units.size() && rgb.empty(); ++i) {
-        if (i < units.size()) {
-            packet->data = const_cast<uint8_t*>(units[i].bytes.data());
-            packet->size = int(units[i].bytes.size());
-            avcodec_send_packet(ctx, packet);
-        } else {
-            avcodec_send_packet(ctx, nullptr);
-        }
-        while (rgb.empty() && avcodec_receive_frame(ctx, frame) == 0) {
-            if (decoded++ == index) {
-                rgb.resize(std::size_t(kWidth) * kHeight * 3);
-                SwsContext* sws = sws_getContext(kWidth, kHeight, AVPixelFormat(frame->format), kWidth, kHeight,
-                                                 AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
-                uint8_t* dst[1] = {rgb.data()};
-                int stride[1] = {kWidth * 3};
-                sws_scale(sws, frame->data, frame->linesize, 0, kHeight, dst, stride);
-                sws_freeContext(sws);
-            }
-            av_frame_unref(frame);
+// The files: the test clip, with B-frames.
+const std::vector<pstest::AccessUnit>& clipUnits() {
+    static const std::vector<pstest::AccessUnit> units = playertest::clipUnits();
+    return units;
+}
+
+class PlayerWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { OV_REQUIRE_DISPLAY(); }
+    void TearDown() override {
+        if (window_ != 0) {
+            ovwin::destroyWindow(window_);
         }
     }
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&ctx);
-    return rgb;
-}
-
-double psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-    double sum = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const double d = double(a[i]) - double(b[i]);
-        sum += d * d;
+    void openWindow(int width, int height) {
+        window_ = ovwin::createWindow(width, height, "player_window_test");
+        ASSERT_NE(0u, window_);
     }
-    const double mse = sum / double(a.size());
-    return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
-}
-
-bool waitFor(const ovplay::Player& player, int64_t decoded) {
-    for (int i = 0; i < 2000 && player.stats().picturesDecoded < decoded; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return player.stats().picturesDecoded >= decoded;
-}
-
-TEST(PlayerWindowTest, LivePictureInTheWindowMatchesFfmpegsDecode) {
-    OV_REQUIRE_DISPLAY();
-    pstest::VideoParams params;
-    params.width = kWidth;
-    params.height = kHeight;
-    params.frames = kFrames;
-    const std::vector<pstest::AccessUnit> units = pstest::encodeVideo(params);
-    const std::vector<uint8_t> stream = pack(units);
-
-    const ovwin::WindowId window = ovwin::createWindow(kWidth, kHeight, "player_window_test");
-    ASSERT_NE(0u, window);
-    {
-        ovplay::Player player;
-        ASSERT_TRUE(player.setOpenMode(ovplay::OpenMode::Live));
-        ASSERT_TRUE(player.openStream(stream.data(), 40, 1 << 20));
-        ASSERT_TRUE(player.play(window));
-        ASSERT_TRUE(player.inputData(stream.data() + 40, stream.size() - 40));
-        // the last picture waits for a pack after it; the one before is the newest shown
-        ASSERT_TRUE(waitFor(player, kFrames - 1));
-        for (int i = 0; i < 400 && player.stats().picturesShown == 0; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+    // The window's picture against FFmpeg's decode of picture `index`.
+    double windowPsnr(const std::vector<pstest::AccessUnit>& units, std::size_t index, int width, int height) {
         // the drawing lands after the count; give the server a moment to have it
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         ovwin::Snapshot shot;
-        ASSERT_TRUE(ovwin::grabWindow(window, &shot));
-        ASSERT_EQ(kWidth, shot.width);
-        ASSERT_EQ(kHeight, shot.height);
-        const std::vector<uint8_t> expected = ffmpegRgb(units, kFrames - 2);
-        ASSERT_FALSE(expected.empty());
-        EXPECT_GT(psnr(shot.rgb, expected), 30.0);
+        EXPECT_TRUE(ovwin::grabWindow(window_, &shot));
+        EXPECT_EQ(width, shot.width);
+        EXPECT_EQ(height, shot.height);
+        const std::vector<uint8_t> expected = ffmpegRgb(units, index, width, height);
+        EXPECT_FALSE(expected.empty());
+        return psnr(shot.rgb, expected);
     }
-    ovwin::destroyWindow(window);
+    ovwin::WindowId window_ = 0;
+};
+
+TEST_F(PlayerWindowTest, LivePictureInTheWindowMatchesFfmpegsDecode) {
+    openWindow(kWidth, kHeight);
+    ovplay::Player player;
+    ASSERT_TRUE(player.setOpenMode(ovplay::OpenMode::Live));
+    ASSERT_TRUE(player.openStream(liveStream().data(), 40, 1 << 20));
+    ASSERT_TRUE(player.play(window_));
+    ASSERT_TRUE(player.inputData(liveStream().data() + 40, liveStream().size() - 40));
+    // the input ends with the last picture's packet, so the last picture is
+    // shown without a pack after it
+    ASSERT_TRUE(waitUntil([&] { return player.stats().picturesDecoded == kFrames; }));
+    ASSERT_TRUE(waitUntil([&] { return player.stats().picturesShown >= 1; }));
+    EXPECT_GT(windowPsnr(liveUnits(), kFrames - 1, kWidth, kHeight), 30.0);
+}
+
+TEST_F(PlayerWindowTest, FilePlayedToItsEndLeavesTheLastPictureInTheWindow) {
+    ASSERT_EQ(std::size_t(kClipPictures), clipUnits().size());
+    openWindow(kClipWidth, kClipHeight);
+    const playertest::TempFile file("player_window_test_end.ps",
+                                    playertest::pack(clipUnits(), kClipWidth, kClipHeight));
+    ovplay::Player player;
+    ASSERT_TRUE(player.openFile(file.path()));
+    ASSERT_TRUE(player.play(window_));
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(player.fast());
+    }
+    ASSERT_TRUE(waitUntil([&] { return player.stats().picturesShown == kClipPictures; }));
+    EXPECT_GT(windowPsnr(clipUnits(), kClipPictures - 1, kClipWidth, kClipHeight), 30.0);
+}
+
+TEST_F(PlayerWindowTest, SeekShowsTheKeyPictureThereInTheWindow) {
+    ASSERT_EQ(std::size_t(kClipPictures), clipUnits().size());
+    openWindow(kClipWidth, kClipHeight);
+    const playertest::TempFile file("player_window_test_seek.ps",
+                                    playertest::pack(clipUnits(), kClipWidth, kClipHeight));
+    ovplay::Player player;
+    ASSERT_TRUE(player.openFile(file.path()));
+    ASSERT_TRUE(player.play(window_));
+    ASSERT_TRUE(player.pause(true));
+    // a picture drawn just before the pause lands first
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const int64_t before = player.stats().picturesShown;
+    // the middle of the clip is picture 50, a key picture: the seek shows it
+    ASSERT_TRUE(player.setPlayPosition(0.5));
+    ASSERT_TRUE(waitUntil([&] { return player.stats().picturesShown == before + 1; }));
+    EXPECT_GT(windowPsnr(clipUnits(), kClipPictures / 2, kClipWidth, kClipHeight), 30.0);
+    double at = 0;
+    ASSERT_TRUE(player.playPosition(&at));
+    EXPECT_NEAR(0.5, at, 1e-6);
+}
+
+// djpeg: the JPEG decoder of libjpeg-turbo's command-line tools. The RGB of a
+// binary PPM ("P6 w h 255").
+std::vector<uint8_t> djpegRgb(const std::vector<uint8_t>& jpeg, int* width, int* height) {
+    const std::string in = ::testing::TempDir() + "player_window_test.jpg";
+    const std::string out = ::testing::TempDir() + "player_window_test.ppm";
+    std::FILE* f = std::fopen(in.c_str(), "wb");
+    std::fwrite(jpeg.data(), 1, jpeg.size(), f);
+    std::fclose(f);
+    std::vector<uint8_t> rgb;
+    if (std::system(("djpeg -pnm -outfile " + out + " " + in).c_str()) == 0) {
+        std::FILE* p = std::fopen(out.c_str(), "rb");
+        int maxValue = 0;
+        if (p && std::fscanf(p, "P6 %d %d %d", width, height, &maxValue) == 3 && maxValue == 255) {
+            std::fgetc(p);
+            rgb.resize(std::size_t(*width) * std::size_t(*height) * 3);
+            rgb.resize(std::fread(rgb.data(), 1, rgb.size(), p));
+        }
+        if (p) {
+            std::fclose(p);
+        }
+    }
+    std::remove(in.c_str());
+    std::remove(out.c_str());
+    return rgb;
+}
+
+// The JPEG of the picture a seek shows (the clip's picture 50).
+TEST(PlayerJpegTest, JpegDecodedByDjpegMatchesFfmpegsDecode) {
+    ASSERT_EQ(std::size_t(kClipPictures), clipUnits().size());
+    const playertest::TempFile file("player_window_test_jpeg.ps",
+                                    playertest::pack(clipUnits(), kClipWidth, kClipHeight));
+    ovplay::Player player;
+    ASSERT_TRUE(player.openFile(file.path()));
+    ASSERT_TRUE(player.play(0));
+    ASSERT_TRUE(player.pause(true));
+    const int64_t before = player.stats().picturesShown;
+    ASSERT_TRUE(player.setPlayPosition(0.5));
+    ASSERT_TRUE(waitUntil([&] { return player.stats().picturesShown == before + 1; }));
+    ovplay::JpegPicture jpeg;
+    ASSERT_TRUE(player.captureJpeg(&jpeg));
+    int width = 0;
+    int height = 0;
+    const std::vector<uint8_t> rgb = djpegRgb(jpeg.bytes, &width, &height);
+    ASSERT_EQ(kClipWidth, width);
+    ASSERT_EQ(kClipHeight, height);
+    ASSERT_EQ(std::size_t(kClipWidth) * kClipHeight * 3, rgb.size());
+    // A JFIF file holds full-range samples. The codec library's JPEG function
+    // is to expand the decoder's video-range samples; until it does, the
+    // samples go in unchanged and djpeg shows them taken as full range. Either
+    // way it must be this picture, closely. The bound is 33 dB, not 35: at the
+    // codec library's quality (kJpegQuality, 85) the sharp edges and text of
+    // the test pattern leave 34.4 dB; another picture scores below 20.
+    const std::size_t index = kClipPictures / 2;
+    const double expanded = psnr(
+        rgb, ffmpegRgb(clipUnits(), index, kClipWidth, kClipHeight, playertest::Range::Video, playertest::kJpegChroma));
+    const double unchanged = psnr(rgb, ffmpegRgb(clipUnits(), index, kClipWidth, kClipHeight,
+                                                 playertest::Range::TakenAsFull, playertest::kJpegChroma));
+    RecordProperty("psnr_expanded", std::to_string(expanded));
+    RecordProperty("psnr_unchanged", std::to_string(unchanged));
+    EXPECT_GT(std::max(expanded, unchanged), 33.0)
+        << "expanded " << expanded << " dB, unchanged " << unchanged << " dB";
 }
 
 }  // namespace

@@ -56,12 +56,23 @@ public:
     // Scans the unread input: 0 when there is none, 1 after a normal scan, -1
     // when the callback raised an error (its pack is tried again next time).
     int32_t Demultiplex();
+    // Says the input so far ends on a unit boundary, as a live feeder knows
+    // when a call of its source ends a picture. When the unread input is a
+    // run of complete units that ends exactly at its last byte, they are
+    // taken and the frames of the pack gathered so far are handed out now
+    // instead of at the next pack header; the pack stays open, so PES packets
+    // of it that still come are handed out as a frame of their own at the
+    // next pack header. Input that ends inside a unit stays as it is. 1 when
+    // frames were handed out, 0 when none were, -1 when the callback raised
+    // an error (the frames stay pending).
+    int32_t Flush();
 
 private:
     int32_t addSlice(const uint8_t* data, int32_t length);
     int32_t demultiplex(const uint8_t* bytes, size_t count, bool external);
-    void scan(const uint8_t* bytes, size_t count, size_t& consumed);
+    void scan(const uint8_t* bytes, size_t count, size_t& consumed, bool atEnd);
     void deliverPack();
+    void deliverFrames();
     void collect(const uint8_t* unit, size_t length);
     void gather(CBuffer& buffer, bool& dropping, const char* warning, const uint8_t* payload, size_t length);
     void dropHeldInput();

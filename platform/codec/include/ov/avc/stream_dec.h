@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include <boost/shared_ptr.hpp>
 
@@ -27,6 +28,9 @@ public:
     // picture it completes, empty when none is ready or the data is damaged.
     // One thread at a time.
     virtual boost::shared_ptr<Picture> Decode(const uint8_t* data, int32_t len) = 0;
+    // At the end of a stream: the pictures still held back for reordering
+    // (B-frames), in display order. Decode then starts a new stream.
+    virtual std::vector<boost::shared_ptr<Picture>> Drain() = 0;
 
 protected:
     ~StreamDec() {}

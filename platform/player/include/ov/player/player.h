@@ -35,6 +35,7 @@ struct PortStats {
     int64_t picturesDecoded = 0;
     int64_t picturesShown = 0;    // drawn, or presented without a window
     int64_t picturesDropped = 0;  // decoded but skipped (live mode, late)
+    int64_t picturesDrawn = 0;    // in the window: the X server has them
     int64_t bytesRefused = 0;     // InputData refused for want of room
     std::size_t bufferedBytes = 0;
     std::size_t maxBufferedBytes = 0;
