@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include <ov/avc/colour_info.h>
 #include <ov/avc/jpeg_buf.h>
 #include <ov/window/yuv_painter.h>
 
@@ -278,7 +279,14 @@ struct Player::Impl {
             p.painterWindow = target;
         }
         const AVC::DecFrame* frame = picture.Frame();
-        if (p.painter && frame && p.painter->show(frame->data, frame->linesize, frame->width, frame->height)) {
+        if (!frame) {
+            return;
+        }
+        // drawn as FFmpeg shows the stream: with the picture's own matrix and range
+        ovwin::YuvColour colour;
+        colour.matrix = AVC::ViewedMatrix(frame->colour);
+        colour.fullRange = AVC::IsFullRange(frame->colour);
+        if (p.painter && p.painter->show(frame->data, frame->linesize, frame->width, frame->height, colour)) {
             std::lock_guard<std::mutex> lock(mutex);
             ++stats.picturesDrawn;
         }
@@ -557,7 +565,8 @@ bool Player::captureJpeg(JpegPicture* out) const {
         return false;
     }
     std::lock_guard<std::mutex> lock(impl_->captureMutex);
-    boost::shared_ptr<AVC::JpegBuf> jpeg = AVC::yuv420p_to_jpeg(picture->Data(), picture->Width(), picture->Height());
+    // from the decoded planes with their range and matrix, so the JPEG holds what the window shows
+    boost::shared_ptr<AVC::JpegBuf> jpeg = AVC::yuv420p_to_jpeg(picture->Frame());
     if (!jpeg || jpeg->Size() <= 0) {
         return false;
     }

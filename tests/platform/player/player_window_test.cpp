@@ -135,7 +135,9 @@ TEST_F(PlayerWindowTest, SeekShowsTheKeyPictureThereInTheWindow) {
 }
 
 // djpeg: the JPEG decoder of libjpeg-turbo's command-line tools. The RGB of a
-// binary PPM ("P6 w h 255").
+// binary PPM ("P6 w h 255"). -nosmooth takes each chroma sample for its 2x2
+// block, as FFmpeg's scaler does by default; djpeg's smoothing instead blurs
+// the test pattern's sharp colour edges by a few dB.
 std::vector<uint8_t> djpegRgb(const std::vector<uint8_t>& jpeg, int* width, int* height) {
     const std::string in = ::testing::TempDir() + "player_window_test.jpg";
     const std::string out = ::testing::TempDir() + "player_window_test.ppm";
@@ -143,7 +145,7 @@ std::vector<uint8_t> djpegRgb(const std::vector<uint8_t>& jpeg, int* width, int*
     std::fwrite(jpeg.data(), 1, jpeg.size(), f);
     std::fclose(f);
     std::vector<uint8_t> rgb;
-    if (std::system(("djpeg -pnm -outfile " + out + " " + in).c_str()) == 0) {
+    if (std::system(("djpeg -nosmooth -pnm -outfile " + out + " " + in).c_str()) == 0) {
         std::FILE* p = std::fopen(out.c_str(), "rb");
         int maxValue = 0;
         if (p && std::fscanf(p, "P6 %d %d %d", width, height, &maxValue) == 3 && maxValue == 255) {
@@ -180,21 +182,13 @@ TEST(PlayerJpegTest, JpegDecodedByDjpegMatchesFfmpegsDecode) {
     ASSERT_EQ(kClipWidth, width);
     ASSERT_EQ(kClipHeight, height);
     ASSERT_EQ(std::size_t(kClipWidth) * kClipHeight * 3, rgb.size());
-    // A JFIF file holds full-range samples. The codec library's JPEG function
-    // is to expand the decoder's video-range samples; until it does, the
-    // samples go in unchanged and djpeg shows them taken as full range. Either
-    // way it must be this picture, closely. The bound is 33 dB, not 35: at the
-    // codec library's quality (kJpegQuality, 85) the sharp edges and text of
-    // the test pattern leave 34.4 dB; another picture scores below 20.
+    // A JFIF file holds full-range samples: the decoder's video-range picture
+    // is expanded on the way in, so djpeg shows what FFmpeg shows.
     const std::size_t index = kClipPictures / 2;
-    const double expanded = psnr(
-        rgb, ffmpegRgb(clipUnits(), index, kClipWidth, kClipHeight, playertest::Range::Video, playertest::kJpegChroma));
-    const double unchanged = psnr(rgb, ffmpegRgb(clipUnits(), index, kClipWidth, kClipHeight,
-                                                 playertest::Range::TakenAsFull, playertest::kJpegChroma));
-    RecordProperty("psnr_expanded", std::to_string(expanded));
-    RecordProperty("psnr_unchanged", std::to_string(unchanged));
-    EXPECT_GT(std::max(expanded, unchanged), 33.0)
-        << "expanded " << expanded << " dB, unchanged " << unchanged << " dB";
+    const double got = psnr(rgb, ffmpegRgb(clipUnits(), index, kClipWidth, kClipHeight, playertest::Range::Video,
+                                           playertest::kPainterChroma));
+    RecordProperty("psnr", std::to_string(got));
+    EXPECT_GT(got, 35.0) << got << " dB";
 }
 
 }  // namespace
