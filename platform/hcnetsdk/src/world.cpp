@@ -76,6 +76,7 @@ void World::init() {
 
 void World::cleanup() {
     std::vector<std::shared_ptr<LivePlay>> plays;
+    std::vector<std::shared_ptr<DownloadJob>> downloads;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         initialised_ = false;
@@ -84,8 +85,13 @@ void World::cleanup() {
         }
         plays_.clear();
         sessions_.clear();
+        searches_.clear();
+        downloads = takeDownloads();
     }
     stopPlays(std::move(plays));
+    for (auto& d : downloads) {
+        d->stop();
+    }
 }
 
 bool World::initialised() const {
@@ -95,6 +101,7 @@ bool World::initialised() const {
 
 void World::reset() {
     std::vector<std::shared_ptr<LivePlay>> plays;
+    std::vector<std::shared_ptr<DownloadJob>> downloads;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         for (auto& p : plays_) {
@@ -103,8 +110,14 @@ void World::reset() {
         plays_.clear();
         sessions_.clear();
         devices_.clear();
+        searches_.clear();
+        downloads = takeDownloads();
+        breakNextDownload_ = -1;
     }
     stopPlays(std::move(plays));
+    for (auto& d : downloads) {
+        d->stop();
+    }
     journal_.clear();
     faults_.clear();
 }
@@ -247,6 +260,150 @@ uint32_t World::stopLive(int32_t handle) {
     }
     stopPlays({play});
     return HC_ERR_NONE;
+}
+
+std::shared_ptr<const SimDevice> World::deviceOf(int32_t userId) const {
+    auto it = sessions_.find(userId);
+    return it == sessions_.end() ? nullptr : it->second.device;
+}
+
+std::vector<std::shared_ptr<DownloadJob>> World::takeDownloads() {
+    std::vector<std::shared_ptr<DownloadJob>> downloads;
+    for (auto& d : downloads_) {
+        downloads.push_back(d.second);
+    }
+    downloads_.clear();
+    return downloads;
+}
+
+uint32_t World::startSearch(int32_t userId, const HcFileCond& cond, int32_t& handle) {
+    int64_t from = 0, to = 0;
+    if (!toSeconds(cond.begin, from) || !toSeconds(cond.end, to) || to < from) {
+        return HC_ERR_PARAMETER;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto device = deviceOf(userId);
+    if (!device) {
+        return HC_ERR_NO_SUCH_USER_ID;
+    }
+    if (!device->hasChannel(cond.channel)) {
+        return HC_ERR_CHANNEL;
+    }
+    Search search;
+    for (const Recording& r : device->recordings(cond.channel)) {
+        if (r.begin <= to && r.end >= from) {
+            search.found.push_back(r);
+        }
+    }
+    search.channel = cond.channel;
+    search.waitsPerRecord = device->searchWaits;
+    search.waits = search.waitsPerRecord;
+    handle = nextSearchHandle_++;
+    searches_[handle] = std::move(search);
+    return HC_ERR_NONE;
+}
+
+uint32_t World::nextSearchRecord(int32_t handle, HcFindData& data, int32_t& result) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = searches_.find(handle);
+    if (it == searches_.end()) {
+        return HC_ERR_PARAMETER;
+    }
+    Search& s = it->second;
+    if (s.next >= s.found.size()) {
+        result = HC_FIND_NO_MORE;
+        return HC_ERR_NONE;
+    }
+    if (s.waits > 0) {
+        --s.waits;
+        result = HC_FIND_SEARCHING;
+        return HC_ERR_NONE;
+    }
+    const Recording& r = s.found[s.next++];
+    s.waits = s.waitsPerRecord;
+    std::memset(&data, 0, sizeof data);
+    const HcTime begin = toHcTime(r.begin);
+    std::snprintf(data.fileName, sizeof data.fileName, "ch%02d_%04u%02u%02u%02u%02u%02u", int(s.channel), begin.year,
+                  begin.month, begin.day, begin.hour, begin.minute, begin.second);
+    data.begin = begin;
+    data.end = toHcTime(r.end);
+    data.fileSize = uint32_t(recordingBytes(r));
+    result = HC_FIND_FOUND;
+    return HC_ERR_NONE;
+}
+
+uint32_t World::closeSearch(int32_t handle) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return searches_.erase(handle) > 0 ? HC_ERR_NONE : HC_ERR_PARAMETER;
+}
+
+uint32_t World::openDownload(int32_t userId, const std::string& path, const HcDownloadCond& cond, int32_t& handle) {
+    int64_t from = 0, to = 0;
+    if (!toSeconds(cond.begin, from) || !toSeconds(cond.end, to) || to < from) {
+        return HC_ERR_PARAMETER;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto device = deviceOf(userId);
+    if (!device) {
+        return HC_ERR_NO_SUCH_USER_ID;
+    }
+    if (!device->hasChannel(cond.channel)) {
+        return HC_ERR_CHANNEL;
+    }
+    RangeCursor range(device->recordings(cond.channel), from * 1000, to * 1000);
+    if (range.header() == nullptr) {
+        return HC_ERR_NO_FILE;
+    }
+    std::shared_ptr<DownloadJob> job;
+    try {
+        job = std::make_shared<DownloadJob>(std::move(range), path, breakNextDownload_);
+    } catch (const std::runtime_error&) {
+        return HC_ERR_CREATE_FILE;
+    }
+    breakNextDownload_ = -1;
+    handle = nextPlayHandle_++;
+    downloads_[handle] = std::move(job);
+    return HC_ERR_NONE;
+}
+
+uint32_t World::startDownload(int32_t handle) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = downloads_.find(handle);
+    if (it == downloads_.end()) {
+        return HC_ERR_PARAMETER;
+    }
+    it->second->start();
+    return HC_ERR_NONE;
+}
+
+uint32_t World::downloadPosition(int32_t handle, int32_t& position) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = downloads_.find(handle);
+    if (it == downloads_.end()) {
+        return HC_ERR_PARAMETER;
+    }
+    position = it->second->position();
+    return HC_ERR_NONE;
+}
+
+uint32_t World::stopDownload(int32_t handle) {
+    std::shared_ptr<DownloadJob> job;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = downloads_.find(handle);
+        if (it == downloads_.end()) {
+            return HC_ERR_PARAMETER;
+        }
+        job = it->second;
+        downloads_.erase(it);
+    }
+    job->stop();
+    return HC_ERR_NONE;
+}
+
+void World::breakNextDownload(int64_t afterBytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    breakNextDownload_ = afterBytes;
 }
 
 int32_t World::activeLogins() const {

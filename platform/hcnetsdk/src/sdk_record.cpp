@@ -1,0 +1,88 @@
+// Record search and download of a recorder's channels.
+#include <hcnetsdk/hcnet_sdk.h>
+
+#include <cstdio>
+
+#include "vendor_call.h"
+
+using hiksim::vendorCall;
+using hiksim::World;
+
+namespace {
+
+std::string timeText(const HcTime& t) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second);
+    return text;
+}
+
+std::string rangeText(int32_t channel, const HcTime& begin, const HcTime& end) {
+    return "{channel " + std::to_string(channel) + ", " + timeText(begin) + " .. " + timeText(end);
+}
+
+}  // namespace
+
+extern "C" {
+
+HCNET_API int32_t NET_DVR_FindFile_V40(int32_t userId, const HcFileCond* cond) {
+    std::string args = std::to_string(userId) + ", ";
+    if (cond == nullptr) {
+        args += "NULL";
+    } else {
+        args += rangeText(cond->channel, cond->begin, cond->end) + ", type " + std::to_string(cond->fileType) +
+                ", lock " + std::to_string(cond->lockState) + ", quick " + std::to_string(cond->quickSearch) + "}";
+    }
+    return vendorCall("NET_DVR_FindFile_V40", args, 0, -1, [=](int32_t& handle) {
+        return cond == nullptr ? uint32_t(HC_ERR_PARAMETER) : World::get().startSearch(userId, *cond, handle);
+    });
+}
+
+HCNET_API int32_t NET_DVR_FindNextFile_V40(int32_t findHandle, HcFindData* data) {
+    return vendorCall("NET_DVR_FindNextFile_V40", std::to_string(findHandle), 0, -1, [=](int32_t& result) {
+        return data == nullptr ? uint32_t(HC_ERR_PARAMETER) : World::get().nextSearchRecord(findHandle, *data, result);
+    });
+}
+
+HCNET_API int32_t NET_DVR_FindClose_V30(int32_t findHandle) {
+    return vendorCall("NET_DVR_FindClose_V30", std::to_string(findHandle), 1, 0,
+                      [=](int32_t&) { return World::get().closeSearch(findHandle); });
+}
+
+HCNET_API int32_t NET_DVR_GetFileByTime_V40(int32_t userId, const char* path, const HcDownloadCond* cond) {
+    std::string args = std::to_string(userId) + ", " + (path == nullptr ? "NULL" : hiksim::quoted(path)) + ", ";
+    args += cond == nullptr ? "NULL" : rangeText(cond->channel, cond->begin, cond->end) + "}";
+    return vendorCall("NET_DVR_GetFileByTime_V40", args, 0, -1, [=](int32_t& handle) {
+        if (path == nullptr || cond == nullptr) {
+            return uint32_t(HC_ERR_PARAMETER);
+        }
+        return World::get().openDownload(userId, path, *cond, handle);
+    });
+}
+
+HCNET_API int32_t NET_DVR_GetDownloadPos(int32_t downloadHandle) {
+    return vendorCall("NET_DVR_GetDownloadPos", std::to_string(downloadHandle), 0, -1,
+                      [=](int32_t& position) { return World::get().downloadPosition(downloadHandle, position); });
+}
+
+HCNET_API int32_t NET_DVR_StopGetFile(int32_t downloadHandle) {
+    return vendorCall("NET_DVR_StopGetFile", std::to_string(downloadHandle), 1, 0,
+                      [=](int32_t&) { return World::get().stopDownload(downloadHandle); });
+}
+
+HCNET_API int32_t NET_DVR_PlayBackControl_V40(int32_t playHandle, uint32_t command, const void* in, uint32_t inSize,
+                                              void* out, uint32_t* outSize) {
+    (void)in;
+    (void)inSize;
+    (void)out;
+    (void)outSize;
+    return vendorCall("NET_DVR_PlayBackControl_V40", std::to_string(playHandle) + ", " + std::to_string(command), 1, 0,
+                      [=](int32_t&) {
+                          if (command != HC_PLAY_START) {
+                              return uint32_t(HC_ERR_PARAMETER);
+                          }
+                          return World::get().startDownload(playHandle);
+                      });
+}
+
+}  // extern "C"
