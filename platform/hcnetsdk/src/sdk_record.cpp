@@ -1,4 +1,4 @@
-// Record search and download of a recorder's channels.
+// Record search, playback and download of a recorder's channels.
 #include <hcnetsdk/hcnet_sdk.h>
 
 #include <cstdio>
@@ -70,19 +70,46 @@ HCNET_API int32_t NET_DVR_StopGetFile(int32_t downloadHandle) {
                       [=](int32_t&) { return World::get().stopDownload(downloadHandle); });
 }
 
-HCNET_API int32_t NET_DVR_PlayBackControl_V40(int32_t playHandle, uint32_t command, const void* in, uint32_t inSize,
-                                              void* out, uint32_t* outSize) {
-    (void)in;
-    (void)inSize;
-    (void)out;
-    (void)outSize;
+HCNET_API int32_t NET_DVR_PlayBackByTime_V40(int32_t userId, const HcPlayCond* cond) {
+    std::string args = std::to_string(userId) + ", ";
+    if (cond == nullptr) {
+        args += "NULL";
+    } else {
+        args += rangeText(cond->channel, cond->begin, cond->end) + ", size " + std::to_string(cond->size) +
+                ", id size " + std::to_string(cond->streamIdSize) + ", window " + std::to_string(cond->window) + "}";
+    }
+    return vendorCall("NET_DVR_PlayBackByTime_V40", args, 0, -1, [=](int32_t& handle) {
+        return cond == nullptr ? uint32_t(HC_ERR_PARAMETER) : World::get().openPlayback(userId, *cond, handle);
+    });
+}
+
+HCNET_API int32_t NET_DVR_SetPlayDataCallBack_V40(int32_t playHandle, HcPlayDataCallback callback, void* user) {
+    return vendorCall("NET_DVR_SetPlayDataCallBack_V40",
+                      std::to_string(playHandle) + (callback != nullptr ? ", callback" : ", NULL"), 1, 0,
+                      [=](int32_t&) { return World::get().setPlaybackReceiver(playHandle, callback, user); });
+}
+
+HCNET_API int32_t NET_DVR_PlayBackControl_V40(int32_t playHandle, uint32_t command, const void*, uint32_t, void*,
+                                              uint32_t*) {
     return vendorCall("NET_DVR_PlayBackControl_V40", std::to_string(playHandle) + ", " + std::to_string(command), 1, 0,
-                      [=](int32_t&) {
-                          if (command != HC_PLAY_START) {
-                              return uint32_t(HC_ERR_PARAMETER);
-                          }
-                          return World::get().startDownload(playHandle);
-                      });
+                      [=](int32_t&) { return World::get().controlPlayback(playHandle, command); });
+}
+
+HCNET_API int32_t NET_DVR_GetPlayBackOsdTime(int32_t playHandle, HcTime* time) {
+    return vendorCall("NET_DVR_GetPlayBackOsdTime", std::to_string(playHandle), 1, 0, [=](int32_t&) {
+        return time == nullptr ? uint32_t(HC_ERR_PARAMETER) : World::get().playbackShownTime(playHandle, *time);
+    });
+}
+
+HCNET_API int32_t NET_DVR_PlayBackCaptureFile(int32_t playHandle, const char* path) {
+    return vendorCall("NET_DVR_PlayBackCaptureFile",
+                      std::to_string(playHandle) + ", " + (path == nullptr ? "NULL" : hiksim::quoted(path)), 1, 0,
+                      [=](int32_t&) { return uint32_t(HC_ERR_NOT_SUPPORTED); });
+}
+
+HCNET_API int32_t NET_DVR_StopPlayBack(int32_t playHandle) {
+    return vendorCall("NET_DVR_StopPlayBack", std::to_string(playHandle), 1, 0,
+                      [=](int32_t&) { return World::get().stopPlayback(playHandle); });
 }
 
 }  // extern "C"

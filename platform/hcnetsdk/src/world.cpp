@@ -77,6 +77,7 @@ void World::init() {
 void World::cleanup() {
     std::vector<std::shared_ptr<LivePlay>> plays;
     std::vector<std::shared_ptr<DownloadJob>> downloads;
+    std::vector<std::shared_ptr<PlaybackJob>> playbacks;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         initialised_ = false;
@@ -87,10 +88,14 @@ void World::cleanup() {
         sessions_.clear();
         searches_.clear();
         downloads = takeDownloads();
+        playbacks = takePlaybacks();
     }
     stopPlays(std::move(plays));
     for (auto& d : downloads) {
         d->stop();
+    }
+    for (auto& p : playbacks) {
+        p->stop();
     }
 }
 
@@ -102,6 +107,7 @@ bool World::initialised() const {
 void World::reset() {
     std::vector<std::shared_ptr<LivePlay>> plays;
     std::vector<std::shared_ptr<DownloadJob>> downloads;
+    std::vector<std::shared_ptr<PlaybackJob>> playbacks;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         for (auto& p : plays_) {
@@ -112,11 +118,15 @@ void World::reset() {
         devices_.clear();
         searches_.clear();
         downloads = takeDownloads();
+        playbacks = takePlaybacks();
         breakNextDownload_ = -1;
     }
     stopPlays(std::move(plays));
     for (auto& d : downloads) {
         d->stop();
+    }
+    for (auto& p : playbacks) {
+        p->stop();
     }
     journal_.clear();
     faults_.clear();
@@ -363,16 +373,6 @@ uint32_t World::openDownload(int32_t userId, const std::string& path, const HcDo
     breakNextDownload_ = -1;
     handle = nextPlayHandle_++;
     downloads_[handle] = std::move(job);
-    return HC_ERR_NONE;
-}
-
-uint32_t World::startDownload(int32_t handle) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = downloads_.find(handle);
-    if (it == downloads_.end()) {
-        return HC_ERR_PARAMETER;
-    }
-    it->second->start();
     return HC_ERR_NONE;
 }
 

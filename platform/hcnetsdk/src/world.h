@@ -11,6 +11,7 @@
 
 #include <ov/vendorsim/journal.h>
 #include "download_job.h"
+#include "playback_job.h"
 #include "sim_device.h"
 #include "stream_pump.h"
 
@@ -82,9 +83,15 @@ public:
     uint32_t closeSearch(int32_t handle);
 
     uint32_t openDownload(int32_t userId, const std::string& path, const HcDownloadCond& cond, int32_t& handle);
-    uint32_t startDownload(int32_t handle);
     uint32_t downloadPosition(int32_t handle, int32_t& position);
     uint32_t stopDownload(int32_t handle);
+    uint32_t openPlayback(int32_t userId, const HcPlayCond& cond, int32_t& handle);
+    uint32_t setPlaybackReceiver(int32_t handle, HcPlayDataCallback callback, void* user);
+    // Controls of playbacks and downloads alike.
+    uint32_t controlPlayback(int32_t handle, uint32_t command);
+    uint32_t playbackShownTime(int32_t handle, HcTime& time);
+    uint32_t stopPlayback(int32_t handle);
+
     // The next download breaks off after that many bytes (-1: none does).
     void breakNextDownload(int64_t afterBytes);
 
@@ -100,6 +107,8 @@ private:
     std::shared_ptr<const SimDevice> deviceOf(int32_t userId) const;
     // Under the lock: takes every download out, to be stopped outside it.
     std::vector<std::shared_ptr<DownloadJob>> takeDownloads();
+    std::vector<std::shared_ptr<PlaybackJob>> takePlaybacks();
+    std::shared_ptr<PlaybackJob> playback(int32_t handle) const;
 
     mutable std::mutex mutex_;
     bool initialised_ = false;
@@ -109,6 +118,7 @@ private:
     std::map<int32_t, std::shared_ptr<LivePlay>> plays_;
     std::map<int32_t, Search> searches_;
     std::map<int32_t, std::shared_ptr<DownloadJob>> downloads_;
+    std::map<int32_t, std::shared_ptr<PlaybackJob>> playbacks_;
     int64_t breakNextDownload_ = -1;
     int32_t nextSearchHandle_ = 0;
     int32_t nextUserId_ = 0;

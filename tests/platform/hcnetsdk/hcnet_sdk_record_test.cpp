@@ -2,8 +2,11 @@
 #include <hcnetsdk/hcnet_sdk.h>
 #include <hcnetsdk/hiksim_control.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -245,4 +248,130 @@ TEST_F(HcNetSdkRecordTest, ResetStopsRunningDownloads) {
     ASSERT_EQ(1, NET_DVR_PlayBackControl_V40(handle, HC_PLAY_START, nullptr, 0, nullptr, nullptr));
     EXPECT_EQ(0, HikSim_Reset());
     EXPECT_EQ(-1, NET_DVR_GetDownloadPos(handle));
+}
+
+namespace {
+
+// What a playback delivered, and whether anything came after its stop.
+struct PlaySink {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<uint32_t> types;
+    Bytes bytes;
+    std::atomic<bool> stopped{false};
+    std::atomic<int> afterStop{0};
+
+    static void callback(int32_t, uint32_t type, uint8_t* data, uint32_t size, void* user) {
+        PlaySink* self = static_cast<PlaySink*>(user);
+        if (self->stopped) {
+            ++self->afterStop;
+        }
+        std::lock_guard<std::mutex> lock(self->mutex);
+        self->types.push_back(type);
+        self->bytes.insert(self->bytes.end(), data, data + size);
+        self->changed.notify_all();
+    }
+
+    bool waitForBytes(std::size_t n) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(60), [&] { return bytes.size() >= n; });
+    }
+    std::size_t count() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return types.size();
+    }
+    std::size_t size() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return bytes.size();
+    }
+};
+
+}  // namespace
+
+class HcNetSdkPlaybackTest : public HcNetSdkRecordTest {
+protected:
+    int32_t playback(HcTime begin, HcTime end) {
+        HcPlayCond cond;
+        std::memset(&cond, 0, sizeof cond);
+        cond.size = sizeof cond;
+        cond.streamIdSize = 72;
+        cond.channel = 1;
+        cond.begin = begin;
+        cond.end = end;
+        return NET_DVR_PlayBackByTime_V40(user_, &cond);
+    }
+    static int32_t control(int32_t handle, uint32_t command) {
+        return NET_DVR_PlayBackControl_V40(handle, command, nullptr, 0, nullptr, nullptr);
+    }
+    static std::string shown(int32_t handle) {
+        HcTime t{};
+        EXPECT_EQ(1, NET_DVR_GetPlayBackOsdTime(handle, &t));
+        return text(t);
+    }
+};
+
+TEST_F(HcNetSdkPlaybackTest, PlaybackSendsTheRangeOnceStartedAndEndsThere) {
+    PlaySink sink;
+    const int32_t handle = playback(at(10, 0, 1), at(10, 0, 3));
+    ASSERT_GE(handle, 0) << NET_DVR_GetLastError();
+    ASSERT_EQ(1, NET_DVR_SetPlayDataCallBack_V40(handle, &PlaySink::callback, &sink));
+    EXPECT_EQ("10:00:01", shown(handle));
+    EXPECT_EQ(0, control(handle, HC_PLAY_PAUSE)) << "nothing to pause before the start";
+    const Bytes expected = concat({header(), secondHalf(), firstHalf()});
+    ASSERT_EQ(1, control(handle, HC_PLAY_START));
+    ASSERT_TRUE(sink.waitForBytes(expected.size()));
+    // the range's end stops it: nothing more comes
+    for (int i = 0; i < 500 && shown(handle) != "10:00:02"; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ("10:00:02", shown(handle)) << "the last pack is due in the range's third second";
+    EXPECT_EQ(1, NET_DVR_StopPlayBack(handle));
+    sink.stopped = true;
+    EXPECT_EQ(expected, sink.bytes);
+    EXPECT_EQ(HC_DATA_STREAM_HEADER, sink.types.front());
+    EXPECT_EQ(0, sink.afterStop.load());
+    EXPECT_EQ(0, NET_DVR_StopPlayBack(handle));
+}
+
+TEST_F(HcNetSdkPlaybackTest, PausedPlaybackSendsNothingUntilResumed) {
+    const std::string realTime = R"({"host": "10.1.1.3", "users": {"admin": "12345"}, "analogChannels": 1,
+        "channels": {"1": {"main": ")" +
+                                 clipPath_ + R"(",
+        "recordings": [{"begin": "2024-05-01 10:00:00", "end": "2024-05-01 11:00:00"}]}}})";
+    ASSERT_EQ(0, HikSim_AddDevice(realTime.c_str()));
+    HcDeviceInfo info;
+    user_ = NET_DVR_Login_V30("10.1.1.3", 8000, "admin", "12345", &info);
+    PlaySink sink;
+    const int32_t handle = playback(at(10, 0, 0), at(11, 0, 0));
+    ASSERT_EQ(1, NET_DVR_SetPlayDataCallBack_V40(handle, &PlaySink::callback, &sink));
+    ASSERT_EQ(1, control(handle, HC_PLAY_START));
+    ASSERT_TRUE(sink.waitForBytes(41));
+    ASSERT_EQ(1, control(handle, HC_PLAY_PAUSE));
+    const std::size_t paused = sink.count();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_LE(sink.count(), paused + 1) << "at most the block under way when the pause came";
+    const std::size_t held = sink.count();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(held, sink.count());
+    ASSERT_EQ(1, control(handle, HC_PLAY_RESUME));
+    ASSERT_TRUE(sink.waitForBytes(sink.size() + 1));
+    // four steps up to sixteen times, then no further
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(1, control(handle, HC_PLAY_FAST));
+    }
+    EXPECT_EQ(0, control(handle, HC_PLAY_FAST));
+    EXPECT_EQ(1, control(handle, HC_PLAY_NORMAL));
+    EXPECT_EQ(1, control(handle, HC_PLAY_SLOW));
+    EXPECT_EQ(0, control(handle, 99));
+    EXPECT_EQ(uint32_t(HC_ERR_NOT_SUPPORTED), NET_DVR_GetLastError());
+    EXPECT_EQ(1, NET_DVR_StopPlayBack(handle));
+}
+
+TEST_F(HcNetSdkPlaybackTest, PlaybackRefusals) {
+    EXPECT_EQ(-1, playback(at(10, 20, 0), at(10, 30, 0)));
+    EXPECT_EQ(uint32_t(HC_ERR_NO_FILE), NET_DVR_GetLastError());
+    EXPECT_EQ(-1, playback(HcTime{2024, 4, 31, 0, 0, 0}, at(10, 30, 0)));
+    EXPECT_EQ(uint32_t(HC_ERR_PARAMETER), NET_DVR_GetLastError());
+    EXPECT_EQ(0, NET_DVR_SetPlayDataCallBack_V40(777, &PlaySink::callback, nullptr));
+    EXPECT_EQ(0, NET_DVR_GetPlayBackOsdTime(777, nullptr));
 }
