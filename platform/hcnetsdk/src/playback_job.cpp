@@ -1,5 +1,7 @@
 #include "playback_job.h"
 
+#include "stream_pump.h"
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -50,6 +52,7 @@ struct PlaybackJob::State {
             try {
                 receiver(type, scratch.data(), uint32_t(size));
             } catch (...) {
+                StreamPump::noteEscapedException();
             }
         }
     }

@@ -162,4 +162,8 @@ int64_t StreamPump::escapedExceptions() {
     return g_escaped;
 }
 
+void StreamPump::noteEscapedException() {
+    ++g_escaped;
+}
+
 }  // namespace hiksim

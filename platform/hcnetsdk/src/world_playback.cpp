@@ -1,6 +1,8 @@
 // The playbacks of the simulated recorders.
 #include "world.h"
 
+#include <algorithm>
+
 namespace hiksim {
 
 std::vector<std::shared_ptr<PlaybackJob>> World::takePlaybacks() {
@@ -30,10 +32,13 @@ uint32_t World::openPlayback(int32_t userId, const HcPlayCond& cond, int32_t& ha
     if (!device->hasChannel(cond.channel)) {
         return HC_ERR_CHANNEL;
     }
-    RangeCursor range(device->recordings(cond.channel), from * 1000, to * 1000);
-    if (range.header() == nullptr) {
+    const std::vector<Recording> recordings = device->recordings(cond.channel);
+    // a range inside a recording plays, even one too short to hold a pack
+    if (std::none_of(recordings.begin(), recordings.end(),
+                     [&](const Recording& r) { return r.begin <= to && r.end >= from; })) {
         return HC_ERR_NO_FILE;
     }
+    RangeCursor range(recordings, from * 1000, to * 1000);
     handle = nextPlayHandle_++;
     playbacks_[handle] = std::make_shared<PlaybackJob>(std::move(range), device->realTime);
     return HC_ERR_NONE;
@@ -91,6 +96,13 @@ uint32_t World::controlPlayback(int32_t handle, uint32_t command) {
             return play->slower() ? HC_ERR_NONE : HC_ERR_ORDER;
         case HC_PLAY_NORMAL:
             play->normalSpeed();
+            return HC_ERR_NONE;
+        case HC_PLAY_FRAME:
+            // the frame under way is shown, then the playback holds
+            play->pause(true);
+            return HC_ERR_NONE;
+        case HC_PLAY_START_AUDIO:
+        case HC_PLAY_STOP_AUDIO:
             return HC_ERR_NONE;
         default:
             return HC_ERR_NOT_SUPPORTED;

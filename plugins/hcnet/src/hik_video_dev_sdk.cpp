@@ -11,6 +11,8 @@
 #include "hik_live_chan.h"
 #include "hik_live_play_dec.h"
 #include "hik_play_file.h"
+#include "hik_playback.h"
+#include "hik_rcd_chan.h"
 #include "hik_rcd_dec.h"
 #include "hik_rcd_search.h"
 
@@ -29,7 +31,9 @@ void FillHikVideoDevSDK(VideoDevSDK* sdk) {
     sdk->GetLiveH264SubChan = boost::bind(&MakeLiveChan, _1, 1, false);
     sdk->EnumHostChan = &EnumHostChan;
     sdk->QueryRcd = &QueryRcd;
+    sdk->GetRcdChan = &MakeRcdChan;
     sdk->FindFile = &FindFile;
+    sdk->PlayBackByTime = &PlayBackByTime;
     sdk->DownloadByTime = &DownloadByTime;
     sdk->PlayFile = &PlayLocalFile;
     sdk->GetRcdPlayDec = &MakeRcdPlayDec;
