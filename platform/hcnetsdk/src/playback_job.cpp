@@ -1,6 +1,7 @@
 #include "playback_job.h"
 
 #include "stream_pump.h"
+#include "window_sink.h"
 
 #include <atomic>
 #include <chrono>
@@ -17,7 +18,11 @@ typedef std::chrono::steady_clock Clock;
 struct PlaybackJob::State {
     RangeCursor range;
     bool realTime;
+    uintptr_t window;
     Receiver receiver;
+    // the player drawing into the window, from the start on
+    std::unique_ptr<WindowSink> sink;
+    std::atomic<bool> halt{false};  // stopping, for the sink's waits
 
     mutable std::mutex mutex;
     std::condition_variable wake;
@@ -34,7 +39,8 @@ struct PlaybackJob::State {
     std::thread::id threadId;
     std::vector<uint8_t> scratch;
 
-    State(RangeCursor r, bool rt) : range(std::move(r)), realTime(rt), shownMs(range.fromMs()) {}
+    State(RangeCursor r, bool rt, uintptr_t w)
+        : range(std::move(r)), realTime(rt), window(w), shownMs(range.fromMs()) {}
 
     double speed() const { return std::ldexp(1.0, speedStep); }
 
@@ -68,7 +74,8 @@ struct PlaybackJob::State {
                 wake.wait(lock);
                 continue;
             }
-            if (!realTime) {
+            // the player paces what it draws
+            if (!realTime || sink) {
                 return true;
             }
             const auto due = anchorTime + std::chrono::microseconds(int64_t((atMs - anchorMs) * 1000 / speed()));
@@ -89,6 +96,9 @@ struct PlaybackJob::State {
             if (!waitFor(block.atMs)) {
                 return;
             }
+            if (sink && !sink->input(block.data, block.size, halt)) {
+                return;
+            }
             deliver(2, block.data, block.size);
             std::lock_guard<std::mutex> lock(mutex);
             shownMs = block.atMs;
@@ -96,8 +106,8 @@ struct PlaybackJob::State {
     }
 };
 
-PlaybackJob::PlaybackJob(RangeCursor range, bool realTime)
-    : state_(std::make_shared<State>(std::move(range), realTime)) {}
+PlaybackJob::PlaybackJob(RangeCursor range, bool realTime, uintptr_t window)
+    : state_(std::make_shared<State>(std::move(range), realTime, window)) {}
 
 PlaybackJob::~PlaybackJob() {
     stop();
@@ -117,6 +127,10 @@ void PlaybackJob::start() {
     }
     state_->started = true;
     state_->reanchor();
+    if (state_->window != 0) {
+        // a stream the player refuses plays on without pictures
+        state_->sink = WindowSink::open(state_->window, state_->range.header());
+    }
     std::shared_ptr<State> state = state_;
     state_->thread = std::thread([state] {
         state->run();
@@ -133,6 +147,7 @@ void PlaybackJob::stop() {
     {
         std::lock_guard<std::mutex> lock(state_->mutex);
         state_->stopping = true;
+        state_->halt = true;
         thread = std::move(state_->thread);
         own = state_->started && state_->threadId == std::this_thread::get_id();
     }
@@ -160,6 +175,9 @@ void PlaybackJob::pause(bool paused) {
         }
         state_->paused = paused;
         state_->reanchor();
+        if (state_->sink) {
+            state_->sink->pause(paused);
+        }
     }
     state_->wake.notify_all();
 }
@@ -172,6 +190,9 @@ bool PlaybackJob::faster() {
         }
         ++state_->speedStep;
         state_->reanchor();
+        if (state_->sink) {
+            state_->sink->faster();
+        }
     }
     state_->wake.notify_all();
     return true;
@@ -185,6 +206,9 @@ bool PlaybackJob::slower() {
         }
         --state_->speedStep;
         state_->reanchor();
+        if (state_->sink) {
+            state_->sink->slower();
+        }
     }
     state_->wake.notify_all();
     return true;
@@ -195,6 +219,9 @@ void PlaybackJob::normalSpeed() {
         std::lock_guard<std::mutex> lock(state_->mutex);
         state_->speedStep = 0;
         state_->reanchor();
+        if (state_->sink) {
+            state_->sink->normalSpeed();
+        }
     }
     state_->wake.notify_all();
 }
@@ -206,7 +233,21 @@ int32_t PlaybackJob::speedStep() const {
 
 int64_t PlaybackJob::shownMs() const {
     std::lock_guard<std::mutex> lock(state_->mutex);
+    if (state_->sink) {
+        // the picture on screen, which trails what the player was given
+        return state_->range.fromMs() + state_->sink->playedMs();
+    }
     return state_->shownMs;
+}
+
+bool PlaybackJob::capture(const std::string& path) const {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->sink && state_->sink->capture(path);
+}
+
+bool PlaybackJob::sound(bool on) {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->sink && state_->sink->sound(on);
 }
 
 bool PlaybackJob::started() const {

@@ -3,19 +3,21 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "recordings.h"
 
 namespace hiksim {
 
-// Plays a time range of a recorder to a data receiver from a thread of its
-// own: the header once, then the packs at the pace of their clock times the
-// playback speed (or as fast as taken), ending at the range's end.
+// Plays a time range of a recorder from a thread of its own: to a data
+// receiver the header once, then the packs at the pace of their clock times
+// the playback speed (or as fast as taken), ending at the range's end; given a
+// window, into the player drawing there, which then sets the pace.
 class PlaybackJob {
 public:
     typedef std::function<void(uint32_t dataType, uint8_t* data, uint32_t size)> Receiver;
 
-    PlaybackJob(RangeCursor range, bool realTime);
+    PlaybackJob(RangeCursor range, bool realTime, uintptr_t window);
     ~PlaybackJob();  // stops
     PlaybackJob(const PlaybackJob&) = delete;
     PlaybackJob& operator=(const PlaybackJob&) = delete;
@@ -35,8 +37,13 @@ public:
     void normalSpeed();
     int32_t speedStep() const;
 
-    // Recorder time (ms) of the last pack sent, the range's start before the first.
+    // Recorder time (ms) of the picture shown in the window, else of the last
+    // pack sent; the range's start before the first.
     int64_t shownMs() const;
+    // The picture shown in the window as a JPEG file; false without a window.
+    bool capture(const std::string& path) const;
+    // False without a window.
+    bool sound(bool on);
     bool started() const;
     bool finished() const;
 

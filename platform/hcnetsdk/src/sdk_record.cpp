@@ -102,9 +102,11 @@ HCNET_API int32_t NET_DVR_GetPlayBackOsdTime(int32_t playHandle, HcTime* time) {
 }
 
 HCNET_API int32_t NET_DVR_PlayBackCaptureFile(int32_t playHandle, const char* path) {
-    return vendorCall("NET_DVR_PlayBackCaptureFile",
-                      std::to_string(playHandle) + ", " + (path == nullptr ? "NULL" : hiksim::quoted(path)), 1, 0,
-                      [=](int32_t&) { return uint32_t(HC_ERR_NOT_SUPPORTED); });
+    return vendorCall(
+        "NET_DVR_PlayBackCaptureFile",
+        std::to_string(playHandle) + ", " + (path == nullptr ? "NULL" : hiksim::quoted(path)), 1, 0, [=](int32_t&) {
+            return path == nullptr ? uint32_t(HC_ERR_PARAMETER) : World::get().capturePlayback(playHandle, path);
+        });
 }
 
 HCNET_API int32_t NET_DVR_StopPlayBack(int32_t playHandle) {

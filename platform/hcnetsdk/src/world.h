@@ -90,6 +90,8 @@ public:
     // Controls of playbacks and downloads alike.
     uint32_t controlPlayback(int32_t handle, uint32_t command);
     uint32_t playbackShownTime(int32_t handle, HcTime& time);
+    // The picture a playback shows in its window, as a JPEG file.
+    uint32_t capturePlayback(int32_t handle, const std::string& path);
     uint32_t stopPlayback(int32_t handle);
 
     // The next download breaks off after that many bytes (-1: none does).

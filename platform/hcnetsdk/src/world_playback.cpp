@@ -40,7 +40,7 @@ uint32_t World::openPlayback(int32_t userId, const HcPlayCond& cond, int32_t& ha
     }
     RangeCursor range(recordings, from * 1000, to * 1000);
     handle = nextPlayHandle_++;
-    playbacks_[handle] = std::make_shared<PlaybackJob>(std::move(range), device->realTime);
+    playbacks_[handle] = std::make_shared<PlaybackJob>(std::move(range), device->realTime, uintptr_t(cond.window));
     return HC_ERR_NONE;
 }
 
@@ -103,7 +103,7 @@ uint32_t World::controlPlayback(int32_t handle, uint32_t command) {
             return HC_ERR_NONE;
         case HC_PLAY_START_AUDIO:
         case HC_PLAY_STOP_AUDIO:
-            return HC_ERR_NONE;
+            return play->sound(command == HC_PLAY_START_AUDIO) ? HC_ERR_NONE : HC_ERR_NOT_SUPPORTED;
         default:
             return HC_ERR_NOT_SUPPORTED;
     }
@@ -117,6 +117,15 @@ uint32_t World::playbackShownTime(int32_t handle, HcTime& time) {
     }
     time = toHcTime(play->shownMs() / 1000);
     return HC_ERR_NONE;
+}
+
+uint32_t World::capturePlayback(int32_t handle, const std::string& path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto play = playback(handle);
+    if (!play) {
+        return HC_ERR_PARAMETER;
+    }
+    return play->capture(path) ? HC_ERR_NONE : HC_ERR_NOT_SUPPORTED;
 }
 
 uint32_t World::stopPlayback(int32_t handle) {
