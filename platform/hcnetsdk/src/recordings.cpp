@@ -1,5 +1,7 @@
 #include "recordings.h"
 
+#include "pack_retime.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
@@ -129,6 +131,11 @@ bool RangeCursor::next(Block& block) {
             const std::size_t offset = s.packs()[i].offset;
             const std::size_t end = i + 1 < s.packs().size() ? s.packs()[i + 1].offset : s.bodySize();
             block = Block{s.body() + offset, end - offset, at};
+            if (pass_ > 0) {
+                retimed_.assign(block.data, block.data + block.size);
+                retimePack(retimed_.data(), retimed_.size(), uint64_t(pass_ * s.loopMs()) * 90);
+                block.data = retimed_.data();
+            }
             return true;
         }
         if (pack_ >= s.packs().size() && beginMs + (pass_ + 1) * s.loopMs() < to) {

@@ -34,6 +34,7 @@ struct Recording {
 // then every pack due inside the range in time order (one block per pack).
 class RangeCursor {
 public:
+    // data stays valid until the next call of next()
     struct Block {
         const uint8_t* data;
         std::size_t size;
@@ -45,7 +46,8 @@ public:
 
     // Null when the range holds no pack.
     const uint8_t* header() const;
-    // False after the last block.
+    // False after the last block. A pack of a later pass through the file
+    // comes with its clock moved on by the passes before.
     bool next(Block& block);
     int64_t fromMs() const { return fromMs_; }
     int64_t toMs() const { return toMs_; }
@@ -58,6 +60,7 @@ private:
     int64_t pass_ = 0;
     std::size_t pack_ = 0;
     bool positioned_ = false;
+    std::vector<uint8_t> retimed_;
 };
 
 // Header and blocks of a range, counted by reading it through.

@@ -71,6 +71,19 @@ protected:
     static Bytes body() { return Bytes(clip_.begin() + 40, clip_.end()); }
     static Bytes header() { return Bytes(clip_.begin(), clip_.begin() + 40); }
     static Bytes firstHalf() { return Bytes(firstSecond_.begin() + 40, firstSecond_.end()); }
+    // The clip as a later pass through it sends it: its clock moved on by `ms`.
+    static Bytes bodyAt(int64_t ms) {
+        const Bytes later = pstest::MakeHikStream(pstest::FakeVideo(50, ms));
+        return Bytes(later.begin() + 40, later.end());
+    }
+    static Bytes firstHalfAt(int64_t ms) {
+        const Bytes b = bodyAt(ms);
+        return Bytes(b.begin(), b.begin() + Bytes::difference_type(firstSecond_.size() - 40));
+    }
+    static Bytes secondHalfAt(int64_t ms) {
+        const Bytes b = bodyAt(ms);
+        return Bytes(b.begin() + Bytes::difference_type(firstSecond_.size() - 40), b.end());
+    }
     static Bytes secondHalf() {
         return Bytes(clip_.begin() + Bytes::difference_type(firstSecond_.size()), clip_.end());
     }
@@ -193,10 +206,11 @@ TEST_F(HcNetSdkRecordTest, DownloadWritesExactlyTheRangesBytes) {
         Bytes expected;
     } cases[] = {
         {at(10, 0, 0), at(10, 0, 1), firstSecond_},
-        {at(10, 0, 1), at(10, 0, 3), concat({header(), secondHalf(), firstHalf()})},
-        {at(9, 59, 0), at(10, 0, 4), concat({clip_, body()})},
+        // the clock runs on from one pass through the file to the next
+        {at(10, 0, 1), at(10, 0, 3), concat({header(), secondHalf(), firstHalfAt(2000)})},
+        {at(9, 59, 0), at(10, 0, 4), concat({clip_, bodyAt(2000)})},
         // a range across two recordings sends the header once
-        {at(10, 0, 9), at(10, 5, 1), concat({header(), secondHalf(), firstHalf()})},
+        {at(10, 0, 9), at(10, 5, 1), concat({header(), secondHalfAt(8000), firstHalf()})},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -317,7 +331,7 @@ TEST_F(HcNetSdkPlaybackTest, PlaybackSendsTheRangeOnceStartedAndEndsThere) {
     ASSERT_EQ(1, NET_DVR_SetPlayDataCallBack_V40(handle, &PlaySink::callback, &sink));
     EXPECT_EQ("10:00:01", shown(handle));
     EXPECT_EQ(0, control(handle, HC_PLAY_PAUSE)) << "nothing to pause before the start";
-    const Bytes expected = concat({header(), secondHalf(), firstHalf()});
+    const Bytes expected = concat({header(), secondHalf(), firstHalfAt(2000)});
     ASSERT_EQ(1, control(handle, HC_PLAY_START));
     ASSERT_TRUE(sink.waitForBytes(expected.size()));
     // the range's end stops it: nothing more comes

@@ -49,7 +49,7 @@ TEST_F(HikDownloadTest, DownloadWritesTheRangeAndReachesOneHundred) {
     EXPECT_EQ(100.0f, pos);
     std::vector<uint8_t> expected = header();
     const auto second = secondSecond();
-    const auto first = firstSecond();
+    const auto first = firstSecond(2000);  // of the second pass through the file
     expected.insert(expected.end(), second.begin(), second.end());
     expected.insert(expected.end(), first.begin(), first.end());
     EXPECT_EQ(expected, pstest::ReadFile(path));

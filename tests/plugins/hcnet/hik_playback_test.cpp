@@ -1,5 +1,6 @@
 // Playback by time (slot 11) and its PlayBack record.
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -167,6 +168,8 @@ TEST_F(HikPlaybackTest, SeeksWhileOtherMembersRunOnOtherThreads) {
                 OvSmsOsdTime osd{};
                 record.GetOsdTime(&osd);
                 Control(record, 2);
+                // a pause keeps the journal, which holds the latest calls only, within bounds
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         });
     }

@@ -58,7 +58,7 @@ TEST_F(HikRcdChanTest, StartedChannelSendsHeaderThenTheRange) {
 
     std::vector<uint8_t> expected = header();
     const auto second = secondSecond();
-    const auto first = firstSecond();
+    const auto first = firstSecond(2000);  // of the second pass through the file
     expected.insert(expected.end(), second.begin(), second.end());
     expected.insert(expected.end(), first.begin(), first.end());
     std::vector<uint8_t> got;

@@ -39,12 +39,14 @@ std::vector<uint8_t> RcdTest::header() const {
     return {clip_.begin(), clip_.begin() + 40};
 }
 
-std::vector<uint8_t> RcdTest::firstSecond() const {
-    return {clip_.begin() + 40, clip_.begin() + std::ptrdiff_t(firstSecondEnd_)};
+std::vector<uint8_t> RcdTest::firstSecond(int64_t passMs) const {
+    const auto clip = pstest::MakeHikStream(pstest::FakeVideo(50, passMs));
+    return {clip.begin() + 40, clip.begin() + std::ptrdiff_t(firstSecondEnd_)};
 }
 
-std::vector<uint8_t> RcdTest::secondSecond() const {
-    return {clip_.begin() + std::ptrdiff_t(firstSecondEnd_), clip_.end()};
+std::vector<uint8_t> RcdTest::secondSecond(int64_t passMs) const {
+    const auto clip = pstest::MakeHikStream(pstest::FakeVideo(50, passMs));
+    return {clip.begin() + std::ptrdiff_t(firstSecondEnd_), clip.end()};
 }
 
 }  // namespace hiktest

@@ -26,9 +26,11 @@ protected:
     static OV::DevTime At(int hour, int minute, int second);
 
     // the stream file's header, and its packs of the first and second second
+    // as the pass through the file that begins `passMs` into the recording
+    // sends them (the clock moved on by passMs)
     std::vector<uint8_t> header() const;
-    std::vector<uint8_t> firstSecond() const;
-    std::vector<uint8_t> secondSecond() const;
+    std::vector<uint8_t> firstSecond(int64_t passMs = 0) const;
+    std::vector<uint8_t> secondSecond(int64_t passMs = 0) const;
 
     std::vector<uint8_t> clip_;
     std::size_t firstSecondEnd_ = 0;  // offset of the second second's first pack

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# ovctl find and download against the simulated recorder of the example
+# ovctl find, download and playback against the simulated recorder of the example
 # recorder file (OV_HIKSIM_FILE), whose channels keep the packed test clip
 # (4 s, 25 pictures a second) as a recording from 10:00:00 to 10:10:00,
 # looping, and again from 11:00:00 to 11:00:30. Checked by tools we did not
@@ -57,6 +57,17 @@ cmp "$work/clip.md5" "$work/pass.md5" || fail "the downloaded pictures differ fr
   --out "$work/part.ps" >/dev/null
 expect_duration "$work/part.ps" 2
 
+# --- playback: the recorder's stream of a range to a file, then into a window
+"$ovctl" playback "${device[@]}" --from "2024-05-01 10:00:00" --to "2024-05-01 10:00:04" \
+  --raw "$work/played.ps" >"$work/played.txt" || fail "playback --raw: $(cat "$work/played.txt")"
+cmp "$work/played.ps" "$packed" || fail "the played range differs from the recorder's stream file"
+if [ -n "${DISPLAY:-}" ]; then
+  "$ovctl" playback "${device[@]}" --from "2024-05-01 10:00:00" --to "2024-05-01 10:10:00" \
+    --window --seek 50 --speed 2 --seconds 2 >"$work/window.txt" || fail "playback: $(cat "$work/window.txt")"
+  grep -q "on screen 2024-05-01 10:05:0[0-9], position 50 %, speed 2x" "$work/window.txt" ||
+    fail "playback: $(cat "$work/window.txt")"
+fi
+
 # --- failures: exit status 0 only at 100 %
 set +e
 "$ovctl" download "${device[@]}" --from "2024-05-01 10:00:00" --to "2024-05-01 10:00:04" \
@@ -72,4 +83,4 @@ set -e
 grep -q "broke off" "$work/full.txt" || fail "full disk: $(cat "$work/full.txt")"
 [ "$rc_none" -ne 0 ] || fail "a download of nothing ended with status 0"
 expect_eq "an impossible date" "$rc_date" 2
-echo "find and download: ok"
+echo "find, download and playback: ok"
