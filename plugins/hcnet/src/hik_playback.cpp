@@ -1,5 +1,6 @@
 #include "hik_playback.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include <boost/make_shared.hpp>
@@ -96,7 +97,10 @@ int32_t PlayBackHD::Position(OvSmsPlayBackControlOpt* opt) {
 
 int32_t PlayBackHD::Seek(const OvSmsPlayBackControlOpt* opt) {
     const int64_t length = (end_ - begin_).total_microseconds();
-    const boost::posix_time::ptime from = begin_ + boost::posix_time::microseconds(length * opt->value / 100);
+    // a share beyond the range would overflow the product for long ranges and
+    // names no place to play from anyway
+    const int64_t percent = std::min<int64_t>(100, std::max<int64_t>(0, opt->value));
+    const boost::posix_time::ptime from = begin_ + boost::posix_time::microseconds(length * percent / 100);
     const HcPlayCond cond = PlayCondition(channel_, ToDevTime(from), ToDevTime(end_), window_);
     const int32_t fresh = NET_DVR_PlayBackByTime_V40(login_->userId(), &cond);
     if (fresh == -1) {

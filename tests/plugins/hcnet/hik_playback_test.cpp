@@ -112,7 +112,16 @@ TEST_F(HikPlaybackTest, SeekFailures) {
     HikSim_FailNext("NET_DVR_PlayBackByTime_V40", 72);
     EXPECT_THROW(Control(record, 6, 50), OV::ovnexception);
     EXPECT_EQ(0u, Calls("NET_DVR_StopPlayBack").size()) << "the running playback stays";
+    // a share outside 0 to 100 % seeks to the range's begin or end
+    HikSim_ClearJournal();
+    EXPECT_EQ(0, Control(record, 6, 2147483647));
+    EXPECT_EQ(0, Control(record, 6, -2147483647 - 1));
+    const auto seeks = Calls("NET_DVR_PlayBackByTime_V40");
+    ASSERT_EQ(2u, seeks.size());
+    EXPECT_THAT(seeks[0], HasSubstr("2024-05-01 10:10:00 .. 2024-05-01 10:10:00"));
+    EXPECT_THAT(seeks[1], HasSubstr("2024-05-01 10:00:00 .. 2024-05-01 10:10:00"));
     // the new playback replaced the old even when its start failed quietly
+    HikSim_ClearJournal();
     HikSim_FailNext("NET_DVR_PlayBackControl_V40", 0);
     EXPECT_EQ(0, Control(record, 6, 20));
     EXPECT_EQ(1u, Calls("NET_DVR_StopPlayBack").size());
