@@ -277,6 +277,22 @@ std::shared_ptr<const SimDevice> World::deviceOf(int32_t userId) const {
     return it == sessions_.end() ? nullptr : it->second.device;
 }
 
+uint32_t World::findRange(int32_t userId, int32_t channel, const HcTime& begin, const HcTime& end,
+                          RangeQuery& query) const {
+    if (!toSeconds(begin, query.from) || !toSeconds(end, query.to) || query.to < query.from) {
+        return HC_ERR_PARAMETER;
+    }
+    query.device = deviceOf(userId);
+    if (!query.device) {
+        return HC_ERR_NO_SUCH_USER_ID;
+    }
+    if (!query.device->hasChannel(channel)) {
+        return HC_ERR_CHANNEL;
+    }
+    query.recordings = query.device->recordings(channel);
+    return HC_ERR_NONE;
+}
+
 std::vector<std::shared_ptr<DownloadJob>> World::takeDownloads() {
     std::vector<std::shared_ptr<DownloadJob>> downloads;
     for (auto& d : downloads_) {
@@ -287,26 +303,19 @@ std::vector<std::shared_ptr<DownloadJob>> World::takeDownloads() {
 }
 
 uint32_t World::startSearch(int32_t userId, const HcFileCond& cond, int32_t& handle) {
-    int64_t from = 0, to = 0;
-    if (!toSeconds(cond.begin, from) || !toSeconds(cond.end, to) || to < from) {
-        return HC_ERR_PARAMETER;
-    }
     std::lock_guard<std::mutex> lock(mutex_);
-    auto device = deviceOf(userId);
-    if (!device) {
-        return HC_ERR_NO_SUCH_USER_ID;
-    }
-    if (!device->hasChannel(cond.channel)) {
-        return HC_ERR_CHANNEL;
+    RangeQuery query;
+    if (uint32_t error = findRange(userId, cond.channel, cond.begin, cond.end, query)) {
+        return error;
     }
     Search search;
-    for (const Recording& r : device->recordings(cond.channel)) {
-        if (r.begin <= to && r.end >= from) {
+    for (const Recording& r : query.recordings) {
+        if (r.begin <= query.to && r.end >= query.from) {
             search.found.push_back(r);
         }
     }
     search.channel = cond.channel;
-    search.waitsPerRecord = device->searchWaits;
+    search.waitsPerRecord = query.device->searchWaits;
     search.waits = search.waitsPerRecord;
     handle = nextSearchHandle_++;
     searches_[handle] = std::move(search);
@@ -348,19 +357,12 @@ uint32_t World::closeSearch(int32_t handle) {
 }
 
 uint32_t World::openDownload(int32_t userId, const std::string& path, const HcDownloadCond& cond, int32_t& handle) {
-    int64_t from = 0, to = 0;
-    if (!toSeconds(cond.begin, from) || !toSeconds(cond.end, to) || to < from) {
-        return HC_ERR_PARAMETER;
-    }
     std::lock_guard<std::mutex> lock(mutex_);
-    auto device = deviceOf(userId);
-    if (!device) {
-        return HC_ERR_NO_SUCH_USER_ID;
+    RangeQuery query;
+    if (uint32_t error = findRange(userId, cond.channel, cond.begin, cond.end, query)) {
+        return error;
     }
-    if (!device->hasChannel(cond.channel)) {
-        return HC_ERR_CHANNEL;
-    }
-    RangeCursor range(device->recordings(cond.channel), from * 1000, to * 1000);
+    RangeCursor range(query.recordings, query.from * 1000, query.to * 1000);
     if (range.header() == nullptr) {
         return HC_ERR_NO_FILE;
     }

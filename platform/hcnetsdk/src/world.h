@@ -45,6 +45,14 @@ struct Search {
     int32_t channel = 0;
 };
 
+// The recordings of a channel a search, playback or download asks about.
+struct RangeQuery {
+    std::shared_ptr<const SimDevice> device;
+    std::vector<Recording> recordings;
+    int64_t from = 0;  // seconds
+    int64_t to = 0;
+};
+
 // The simulated recorders and everything the vendor interface has open on them.
 // One per process. Its lock is never held while a pump is stopped or a data
 // callback runs.
@@ -107,6 +115,10 @@ private:
     static void stopPlays(std::vector<std::shared_ptr<LivePlay>> plays);
     // Under the lock: the recorder of a logged-in user, or null.
     std::shared_ptr<const SimDevice> deviceOf(int32_t userId) const;
+    // Under the lock: the recordings of a logged-in user's channel and the
+    // range asked for, checked as the recorder checks them.
+    uint32_t findRange(int32_t userId, int32_t channel, const HcTime& begin, const HcTime& end,
+                       RangeQuery& query) const;
     // Under the lock: takes every download out, to be stopped outside it.
     std::vector<std::shared_ptr<DownloadJob>> takeDownloads();
     std::vector<std::shared_ptr<PlaybackJob>> takePlaybacks();

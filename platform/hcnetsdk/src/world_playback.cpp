@@ -20,27 +20,20 @@ std::shared_ptr<PlaybackJob> World::playback(int32_t handle) const {
 }
 
 uint32_t World::openPlayback(int32_t userId, const HcPlayCond& cond, int32_t& handle) {
-    int64_t from = 0, to = 0;
-    if (!toSeconds(cond.begin, from) || !toSeconds(cond.end, to) || to < from) {
-        return HC_ERR_PARAMETER;
-    }
     std::lock_guard<std::mutex> lock(mutex_);
-    auto device = deviceOf(userId);
-    if (!device) {
-        return HC_ERR_NO_SUCH_USER_ID;
+    RangeQuery query;
+    if (uint32_t error = findRange(userId, cond.channel, cond.begin, cond.end, query)) {
+        return error;
     }
-    if (!device->hasChannel(cond.channel)) {
-        return HC_ERR_CHANNEL;
-    }
-    const std::vector<Recording> recordings = device->recordings(cond.channel);
     // a range inside a recording plays, even one too short to hold a pack
-    if (std::none_of(recordings.begin(), recordings.end(),
-                     [&](const Recording& r) { return r.begin <= to && r.end >= from; })) {
+    if (std::none_of(query.recordings.begin(), query.recordings.end(),
+                     [&](const Recording& r) { return r.begin <= query.to && r.end >= query.from; })) {
         return HC_ERR_NO_FILE;
     }
-    RangeCursor range(recordings, from * 1000, to * 1000);
+    RangeCursor range(query.recordings, query.from * 1000, query.to * 1000);
     handle = nextPlayHandle_++;
-    playbacks_[handle] = std::make_shared<PlaybackJob>(std::move(range), device->realTime, uintptr_t(cond.window));
+    playbacks_[handle] =
+        std::make_shared<PlaybackJob>(std::move(range), query.device->realTime, uintptr_t(cond.window));
     return HC_ERR_NONE;
 }
 
