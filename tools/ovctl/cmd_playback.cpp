@@ -142,12 +142,12 @@ int playToFile(const PlaybackOptions& o) {
     const Clock::time_point start = Clock::now();
     Clock::time_point lastMove = start;
     long long seen = 0;
-    for (;;) {
+    for (bool quit = false; !quit;) {
         std::this_thread::sleep_for(kPollEvery);
         const Clock::time_point now = Clock::now();
         for (int key = keys.next(); key != -1; key = keys.next()) {
             if (key == 'q') {
-                goto done;
+                quit = true;
             }
             if (key == ' ') {
                 paused = !paused;
@@ -158,13 +158,10 @@ int playToFile(const PlaybackOptions& o) {
             seen = bytes;
             lastMove = now;
         }
-        if (InterruptScope::interrupted() || (o.seconds && now - start >= std::chrono::seconds(*o.seconds)) ||
-            now - lastMove >= kEndAfterStill) {
-            break;
-        }
+        quit = quit || InterruptScope::interrupted() ||
+               (o.seconds && now - start >= std::chrono::seconds(*o.seconds)) || now - lastMove >= kEndAfterStill;
         statusLine.show(std::to_string(seen) + " bytes" + (paused ? "  (paused)" : ""));
     }
-done:
     statusLine.finish();
     // the vendor's last callback has returned once the channel is gone
     chan.reset();
