@@ -1,5 +1,6 @@
 #include "playback_job.h"
 
+#include "stop_delivery.h"
 #include "stream_pump.h"
 #include "window_sink.h"
 
@@ -142,29 +143,11 @@ void PlaybackJob::start() {
 }
 
 void PlaybackJob::stop() {
-    std::thread thread;
-    bool own = false;
-    {
-        std::lock_guard<std::mutex> lock(state_->mutex);
-        state_->stopping = true;
-        state_->halt = true;
-        thread = std::move(state_->thread);
-        own = state_->started && state_->threadId == std::this_thread::get_id();
-    }
-    state_->wake.notify_all();
-    if (own) {
-        if (thread.joinable()) {
-            thread.detach();
-        }
-        return;
-    }
-    if (thread.joinable()) {
-        thread.join();
-        return;
-    }
-    // another stop took the thread: wait for it to leave the receiver all the same
-    std::unique_lock<std::mutex> lock(state_->mutex);
-    state_->wake.wait(lock, [this] { return !state_->started || state_->finished; });
+    State& state = *state_;
+    stopDelivery(state, [&state] {
+        state.stopping = true;
+        state.halt = true;
+    });
 }
 
 void PlaybackJob::pause(bool paused) {
