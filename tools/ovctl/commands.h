@@ -29,5 +29,11 @@ int runLive(Args& args);
 extern const char* const kLiveUsage;
 int runPlayFile(Args& args);
 extern const char* const kPlayFileUsage;
+int runFind(Args& args);
+extern const char* const kFindUsage;
+int runDownload(Args& args);
+extern const char* const kDownloadUsage;
+int runPlayback(Args& args);
+extern const char* const kPlaybackUsage;
 
 }  // namespace ovctl

@@ -133,6 +133,13 @@ HCNET_API int64_t HikSim_EscapedExceptions(void) {
     return hiksim::StreamPump::escapedExceptions();
 }
 
+HCNET_API int32_t HikSim_BreakNextDownload(int64_t afterBytes) {
+    return controlCall([=] {
+        World::get().breakNextDownload(afterBytes < 0 ? -1 : afterBytes);
+        return 0;
+    });
+}
+
 HCNET_API const char* HikSim_LastMessage(void) {
     return t_message.c_str();
 }

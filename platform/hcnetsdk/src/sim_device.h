@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ps_source.h"
+#include "recordings.h"
 
 namespace hiksim {
 
@@ -15,6 +16,7 @@ namespace hiksim {
 struct ChannelStreams {
     std::shared_ptr<const PsSource> main;
     std::shared_ptr<const PsSource> sub;
+    std::vector<Recording> recordings;  // sorted by begin, without overlaps
 
     const std::shared_ptr<const PsSource>& stream(uint32_t type) const { return type == 1 && sub ? sub : main; }
 };
@@ -31,6 +33,7 @@ struct SimDevice {
     int32_t firstDigitalChannel = 33;
     int32_t firstTalkChannel = 1;
     bool realTime = true;                        // pace by the packs' clock, else as fast as taken
+    int32_t searchWaits = 0;                     // "still searching" answers before each search record
     std::map<int32_t, ChannelStreams> channels;  // streams of particular channels
     ChannelStreams anyChannel;                   // streams of every other channel, may be empty
 
@@ -38,6 +41,8 @@ struct SimDevice {
     bool hasChannel(int32_t channel) const;
     // Null when the channel does not exist or has no stream.
     std::shared_ptr<const PsSource> stream(int32_t channel, uint32_t type) const;
+    // Empty when the channel does not exist or keeps no recordings.
+    std::vector<Recording> recordings(int32_t channel) const;
 };
 
 // Reads recorders; relative stream paths are taken from baseFolder. Throws

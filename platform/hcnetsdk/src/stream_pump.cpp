@@ -1,5 +1,7 @@
 #include "stream_pump.h"
 
+#include "stop_delivery.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -129,29 +131,8 @@ void StreamPump::start() {
 }
 
 void StreamPump::stop() {
-    std::thread thread;
-    bool own = false;
-    {
-        std::lock_guard<std::mutex> lock(state_->mutex);
-        state_->stopping = true;
-        thread = std::move(state_->thread);
-        own = state_->started && state_->threadId == std::this_thread::get_id();
-    }
-    state_->wake.notify_all();
-    if (own) {
-        if (thread.joinable()) {
-            thread.detach();
-        }
-        return;
-    }
-    if (thread.joinable()) {
-        thread.join();
-        return;
-    }
-    // An earlier stop() took the handle, perhaps the receiver's own, which
-    // cannot join: wait for the thread to leave the receiver all the same.
-    std::unique_lock<std::mutex> lock(state_->mutex);
-    state_->wake.wait(lock, [this] { return !state_->started || state_->finished; });
+    State& state = *state_;
+    stopDelivery(state, [&state] { state.stopping = true; });
 }
 
 int64_t StreamPump::delivered() const {
@@ -160,6 +141,10 @@ int64_t StreamPump::delivered() const {
 
 int64_t StreamPump::escapedExceptions() {
     return g_escaped;
+}
+
+void StreamPump::noteEscapedException() {
+    ++g_escaped;
 }
 
 }  // namespace hiksim

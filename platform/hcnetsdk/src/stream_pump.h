@@ -32,6 +32,8 @@ public:
     int64_t delivered() const;
     // Exceptions the receiver let out (they are swallowed to keep the thread alive).
     static int64_t escapedExceptions();
+    // Counts one more for a receiver of another kind of play.
+    static void noteEscapedException();
 
 private:
     struct State;

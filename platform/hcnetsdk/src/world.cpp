@@ -76,6 +76,8 @@ void World::init() {
 
 void World::cleanup() {
     std::vector<std::shared_ptr<LivePlay>> plays;
+    std::vector<std::shared_ptr<DownloadJob>> downloads;
+    std::vector<std::shared_ptr<PlaybackJob>> playbacks;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         initialised_ = false;
@@ -84,8 +86,17 @@ void World::cleanup() {
         }
         plays_.clear();
         sessions_.clear();
+        searches_.clear();
+        downloads = takeDownloads();
+        playbacks = takePlaybacks();
     }
     stopPlays(std::move(plays));
+    for (auto& d : downloads) {
+        d->stop();
+    }
+    for (auto& p : playbacks) {
+        p->stop();
+    }
 }
 
 bool World::initialised() const {
@@ -95,6 +106,8 @@ bool World::initialised() const {
 
 void World::reset() {
     std::vector<std::shared_ptr<LivePlay>> plays;
+    std::vector<std::shared_ptr<DownloadJob>> downloads;
+    std::vector<std::shared_ptr<PlaybackJob>> playbacks;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         for (auto& p : plays_) {
@@ -103,8 +116,18 @@ void World::reset() {
         plays_.clear();
         sessions_.clear();
         devices_.clear();
+        searches_.clear();
+        downloads = takeDownloads();
+        playbacks = takePlaybacks();
+        breakNextDownload_ = -1;
     }
     stopPlays(std::move(plays));
+    for (auto& d : downloads) {
+        d->stop();
+    }
+    for (auto& p : playbacks) {
+        p->stop();
+    }
     journal_.clear();
     faults_.clear();
 }
@@ -247,6 +270,142 @@ uint32_t World::stopLive(int32_t handle) {
     }
     stopPlays({play});
     return HC_ERR_NONE;
+}
+
+std::shared_ptr<const SimDevice> World::deviceOf(int32_t userId) const {
+    auto it = sessions_.find(userId);
+    return it == sessions_.end() ? nullptr : it->second.device;
+}
+
+uint32_t World::findRange(int32_t userId, int32_t channel, const HcTime& begin, const HcTime& end,
+                          RangeQuery& query) const {
+    if (!toSeconds(begin, query.from) || !toSeconds(end, query.to) || query.to < query.from) {
+        return HC_ERR_PARAMETER;
+    }
+    query.device = deviceOf(userId);
+    if (!query.device) {
+        return HC_ERR_NO_SUCH_USER_ID;
+    }
+    if (!query.device->hasChannel(channel)) {
+        return HC_ERR_CHANNEL;
+    }
+    query.recordings = query.device->recordings(channel);
+    return HC_ERR_NONE;
+}
+
+std::vector<std::shared_ptr<DownloadJob>> World::takeDownloads() {
+    std::vector<std::shared_ptr<DownloadJob>> downloads;
+    for (auto& d : downloads_) {
+        downloads.push_back(d.second);
+    }
+    downloads_.clear();
+    return downloads;
+}
+
+uint32_t World::startSearch(int32_t userId, const HcFileCond& cond, int32_t& handle) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    RangeQuery query;
+    if (uint32_t error = findRange(userId, cond.channel, cond.begin, cond.end, query)) {
+        return error;
+    }
+    Search search;
+    for (const Recording& r : query.recordings) {
+        if (r.begin <= query.to && r.end >= query.from) {
+            search.found.push_back(r);
+        }
+    }
+    search.channel = cond.channel;
+    search.waitsPerRecord = query.device->searchWaits;
+    search.waits = search.waitsPerRecord;
+    handle = nextSearchHandle_++;
+    searches_[handle] = std::move(search);
+    return HC_ERR_NONE;
+}
+
+uint32_t World::nextSearchRecord(int32_t handle, HcFindData& data, int32_t& result) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = searches_.find(handle);
+    if (it == searches_.end()) {
+        return HC_ERR_PARAMETER;
+    }
+    Search& s = it->second;
+    if (s.next >= s.found.size()) {
+        result = HC_FIND_NO_MORE;
+        return HC_ERR_NONE;
+    }
+    if (s.waits > 0) {
+        --s.waits;
+        result = HC_FIND_SEARCHING;
+        return HC_ERR_NONE;
+    }
+    const Recording& r = s.found[s.next++];
+    s.waits = s.waitsPerRecord;
+    std::memset(&data, 0, sizeof data);
+    const HcTime begin = toHcTime(r.begin);
+    std::snprintf(data.fileName, sizeof data.fileName, "ch%02d_%04u%02u%02u%02u%02u%02u", int(s.channel), begin.year,
+                  begin.month, begin.day, begin.hour, begin.minute, begin.second);
+    data.begin = begin;
+    data.end = toHcTime(r.end);
+    data.fileSize = uint32_t(recordingBytes(r));
+    result = HC_FIND_FOUND;
+    return HC_ERR_NONE;
+}
+
+uint32_t World::closeSearch(int32_t handle) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return searches_.erase(handle) > 0 ? HC_ERR_NONE : HC_ERR_PARAMETER;
+}
+
+uint32_t World::openDownload(int32_t userId, const std::string& path, const HcDownloadCond& cond, int32_t& handle) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    RangeQuery query;
+    if (uint32_t error = findRange(userId, cond.channel, cond.begin, cond.end, query)) {
+        return error;
+    }
+    RangeCursor range(query.recordings, query.from * 1000, query.to * 1000);
+    if (range.header() == nullptr) {
+        return HC_ERR_NO_FILE;
+    }
+    std::shared_ptr<DownloadJob> job;
+    try {
+        job = std::make_shared<DownloadJob>(std::move(range), path, breakNextDownload_);
+    } catch (const std::runtime_error&) {
+        return HC_ERR_CREATE_FILE;
+    }
+    breakNextDownload_ = -1;
+    handle = nextPlayHandle_++;
+    downloads_[handle] = std::move(job);
+    return HC_ERR_NONE;
+}
+
+uint32_t World::downloadPosition(int32_t handle, int32_t& position) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = downloads_.find(handle);
+    if (it == downloads_.end()) {
+        return HC_ERR_PARAMETER;
+    }
+    position = it->second->position();
+    return HC_ERR_NONE;
+}
+
+uint32_t World::stopDownload(int32_t handle) {
+    std::shared_ptr<DownloadJob> job;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = downloads_.find(handle);
+        if (it == downloads_.end()) {
+            return HC_ERR_PARAMETER;
+        }
+        job = it->second;
+        downloads_.erase(it);
+    }
+    job->stop();
+    return HC_ERR_NONE;
+}
+
+void World::breakNextDownload(int64_t afterBytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    breakNextDownload_ = afterBytes;
 }
 
 int32_t World::activeLogins() const {

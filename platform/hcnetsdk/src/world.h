@@ -10,6 +10,8 @@
 #include <hcnetsdk/hcnet_sdk.h>
 
 #include <ov/vendorsim/journal.h>
+#include "download_job.h"
+#include "playback_job.h"
 #include "sim_device.h"
 #include "stream_pump.h"
 
@@ -31,6 +33,24 @@ struct LivePlay {
     int32_t channel;
     uint32_t streamType;
     std::unique_ptr<StreamPump> pump;
+};
+
+// A record search: the recordings found, handed out one by one after the
+// device's number of "still searching" answers.
+struct Search {
+    std::vector<Recording> found;
+    std::size_t next = 0;
+    int32_t waits = 0;  // still to answer before the next record
+    int32_t waitsPerRecord = 0;
+    int32_t channel = 0;
+};
+
+// The recordings of a channel a search, playback or download asks about.
+struct RangeQuery {
+    std::shared_ptr<const SimDevice> device;
+    std::vector<Recording> recordings;
+    int64_t from = 0;  // seconds
+    int64_t to = 0;
 };
 
 // The simulated recorders and everything the vendor interface has open on them.
@@ -65,6 +85,26 @@ public:
     uint32_t stopLive(int32_t handle);
     uint32_t checkChannel(int32_t userId, int32_t channel);
 
+    uint32_t startSearch(int32_t userId, const HcFileCond& cond, int32_t& handle);
+    // result: HC_FIND_* on success
+    uint32_t nextSearchRecord(int32_t handle, HcFindData& data, int32_t& result);
+    uint32_t closeSearch(int32_t handle);
+
+    uint32_t openDownload(int32_t userId, const std::string& path, const HcDownloadCond& cond, int32_t& handle);
+    uint32_t downloadPosition(int32_t handle, int32_t& position);
+    uint32_t stopDownload(int32_t handle);
+    uint32_t openPlayback(int32_t userId, const HcPlayCond& cond, int32_t& handle);
+    uint32_t setPlaybackReceiver(int32_t handle, HcPlayDataCallback callback, void* user);
+    // Controls of playbacks and downloads alike.
+    uint32_t controlPlayback(int32_t handle, uint32_t command);
+    uint32_t playbackShownTime(int32_t handle, HcTime& time);
+    // The picture a playback shows in its window, as a JPEG file.
+    uint32_t capturePlayback(int32_t handle, const std::string& path);
+    uint32_t stopPlayback(int32_t handle);
+
+    // The next download breaks off after that many bytes (-1: none does).
+    void breakNextDownload(int64_t afterBytes);
+
     int32_t activeLogins() const;
     int32_t activePlays() const;
     int64_t deliveredBlocks(int32_t handle) const;
@@ -73,6 +113,16 @@ private:
     World() = default;
     // Stops the given plays outside the lock.
     static void stopPlays(std::vector<std::shared_ptr<LivePlay>> plays);
+    // Under the lock: the recorder of a logged-in user, or null.
+    std::shared_ptr<const SimDevice> deviceOf(int32_t userId) const;
+    // Under the lock: the recordings of a logged-in user's channel and the
+    // range asked for, checked as the recorder checks them.
+    uint32_t findRange(int32_t userId, int32_t channel, const HcTime& begin, const HcTime& end,
+                       RangeQuery& query) const;
+    // Under the lock: takes every download out, to be stopped outside it.
+    std::vector<std::shared_ptr<DownloadJob>> takeDownloads();
+    std::vector<std::shared_ptr<PlaybackJob>> takePlaybacks();
+    std::shared_ptr<PlaybackJob> playback(int32_t handle) const;
 
     mutable std::mutex mutex_;
     bool initialised_ = false;
@@ -80,6 +130,11 @@ private:
     std::map<std::string, std::shared_ptr<const SimDevice>> devices_;
     std::map<int32_t, Session> sessions_;
     std::map<int32_t, std::shared_ptr<LivePlay>> plays_;
+    std::map<int32_t, Search> searches_;
+    std::map<int32_t, std::shared_ptr<DownloadJob>> downloads_;
+    std::map<int32_t, std::shared_ptr<PlaybackJob>> playbacks_;
+    int64_t breakNextDownload_ = -1;
+    int32_t nextSearchHandle_ = 0;
     int32_t nextUserId_ = 0;
     int32_t nextPlayHandle_ = 0;
 

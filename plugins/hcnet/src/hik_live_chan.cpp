@@ -1,12 +1,11 @@
 #include "hik_live_chan.h"
 
-#include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <system_error>
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
+#include "channel_number.h"
 #include "hik_error_text.h"
 #include "hik_login.h"
 
@@ -142,22 +141,6 @@ void HikLiveChan::OnDemuxData(int32_t, uint32_t dataType, uint8_t* data, uint32_
         // nothing may leave into the vendor's thread
     }
 }
-
-namespace {
-
-// The channel text as a whole decimal number from 0 to 2^31-1. Anything else
-// ("1x", "4294967297" which would wrap to 1, "") names no channel: read
-// leniently it would open some other camera than the one asked for.
-bool ChannelNumber(const char* text, int32_t* channel) {
-    if (text == nullptr) {
-        return false;
-    }
-    const char* const end = text + std::strlen(text);
-    const std::from_chars_result r = std::from_chars(text, end, *channel, 10);
-    return text != end && r.ptr == end && r.ec == std::errc() && *channel >= 0;
-}
-
-}  // namespace
 
 boost::shared_ptr<OV::LiveChan> MakeLiveChan(OV::ChanOpt* opt, int32_t streamType, bool passThrough) {
     int32_t channel = 0;

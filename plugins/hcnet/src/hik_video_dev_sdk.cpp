@@ -7,10 +7,14 @@
 #include <hcnetsdk/hcnet_sdk.h>
 
 #include "enum_host_chan.h"
+#include "hik_download.h"
 #include "hik_live_chan.h"
 #include "hik_live_play_dec.h"
 #include "hik_play_file.h"
+#include "hik_playback.h"
+#include "hik_rcd_chan.h"
 #include "hik_rcd_dec.h"
+#include "hik_rcd_search.h"
 
 namespace hik {
 namespace {
@@ -26,6 +30,11 @@ void FillHikVideoDevSDK(VideoDevSDK* sdk) {
     sdk->GetLiveH264Chan = boost::bind(&MakeLiveChan, _1, 0, false);
     sdk->GetLiveH264SubChan = boost::bind(&MakeLiveChan, _1, 1, false);
     sdk->EnumHostChan = &EnumHostChan;
+    sdk->QueryRcd = &QueryRcd;
+    sdk->GetRcdChan = &MakeRcdChan;
+    sdk->FindFile = &FindFile;
+    sdk->PlayBackByTime = &PlayBackByTime;
+    sdk->DownloadByTime = &DownloadByTime;
     sdk->PlayFile = &PlayLocalFile;
     sdk->GetRcdPlayDec = &MakeRcdPlayDec;
     sdk->GetLivePlayDec = &MakeLivePlayDec;

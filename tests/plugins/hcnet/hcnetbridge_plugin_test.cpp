@@ -59,6 +59,7 @@ TEST_F(HcnetbridgePluginTest, TheHikRecordHasItsSlots) {
     ASSERT_TRUE(sdk);
     EXPECT_TRUE(sdk->GetLiveChan && sdk->GetLiveSubChan && sdk->GetLiveH264Chan && sdk->GetLiveH264SubChan);
     EXPECT_TRUE(sdk->EnumHostChan);
+    EXPECT_TRUE(sdk->QueryRcd && sdk->GetRcdChan && sdk->FindFile && sdk->PlayBackByTime && sdk->DownloadByTime);
     EXPECT_FALSE(sdk->GetAlarmChan);
     EXPECT_FALSE(sdk->RealStream);
     EXPECT_FALSE(sdk->GetDB);

@@ -66,6 +66,10 @@ HCNET_API int64_t HikSim_DeliveredBlocks(int32_t realHandle);
    them, a real one would not: any count above 0 is a fault of the caller. */
 HCNET_API int64_t HikSim_EscapedExceptions(void);
 
+/* The next download opened breaks off after that many bytes written: its
+   position reads HC_DOWNLOAD_FAILED from then on. -1 takes it back. */
+HCNET_API int32_t HikSim_BreakNextDownload(int64_t afterBytes);
+
 /* Why the calling thread's last control call failed ("" if it did not). */
 HCNET_API const char* HikSim_LastMessage(void);
 

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <hcnetsdk/hcnet_sdk.h>
+
+#include "ps_source.h"
+
+namespace hiksim {
+
+// Recorder time: seconds of a proleptic Gregorian calendar without time zone,
+// as the recorder's local clock reads.
+int64_t civilSeconds(int64_t year, int64_t month, int64_t day, int64_t hour, int64_t minute, int64_t second);
+// False when a field is out of its range (day within its month).
+bool toSeconds(const HcTime& time, int64_t& seconds);
+HcTime toHcTime(int64_t seconds);
+// "YYYY-MM-DD hh:mm:ss"; throws std::runtime_error otherwise.
+int64_t parseTimeText(const std::string& text);
+
+// One recording of a channel. The stream file's clock runs from the
+// recording's begin; a range longer than the file plays it again from its
+// first pack.
+struct Recording {
+    int64_t begin;  // seconds
+    int64_t end;    // seconds, after begin
+    std::shared_ptr<const PsSource> source;
+};
+
+// The bytes a recorder sends for a time range, read block by block without
+// holding the range: the header of the first recording the range touches,
+// then every pack due inside the range in time order (one block per pack).
+class RangeCursor {
+public:
+    // data stays valid until the next call of next()
+    struct Block {
+        const uint8_t* data;
+        std::size_t size;
+        int64_t atMs;  // recorder time the pack is due, ms
+    };
+
+    // Recordings must be sorted by begin and must not overlap.
+    RangeCursor(std::vector<Recording> recordings, int64_t fromMs, int64_t toMs);
+
+    // Null when the range holds no pack.
+    const uint8_t* header() const;
+    // False after the last block. A pack of a later pass through the file
+    // comes with its clock moved on by the passes before.
+    bool next(Block& block);
+    int64_t fromMs() const { return fromMs_; }
+    int64_t toMs() const { return toMs_; }
+
+private:
+    std::vector<Recording> recordings_;  // only those the range touches
+    int64_t fromMs_;
+    int64_t toMs_;
+    std::size_t recording_ = 0;
+    int64_t pass_ = 0;
+    std::size_t pack_ = 0;
+    bool positioned_ = false;
+    std::vector<uint8_t> retimed_;
+};
+
+// Header and blocks of a range, counted by reading it through.
+uint64_t rangeBytes(const std::vector<Recording>& recordings, int64_t fromMs, int64_t toMs);
+
+// Bytes of a whole recording as a search reports them (header included).
+uint64_t recordingBytes(const Recording& recording);
+
+}  // namespace hiksim

@@ -1,0 +1,25 @@
+#pragma once
+
+// The options the record commands share: a device channel and a time range.
+
+#include <string>
+
+#include <ov/contracts.h>
+
+#include "args.h"
+
+namespace ovctl {
+
+struct RecordRange {
+    std::string type, addr, user, pass, chan;
+    OV::DevTime from{}, to{};
+};
+
+// --type, --addr, --user, --pass, --chan, --from and --to; the times as
+// "YYYY-MM-DD hh:mm:ss" with "from" not after "to".
+RecordRange parseRecordRange(Args& args);
+
+// "YYYY-MM-DD hh:mm:ss"
+std::string timeText(const OV::DevTime& time);
+
+}  // namespace ovctl
