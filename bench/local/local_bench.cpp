@@ -32,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "channel_bench_args.h"
 #include "file_live_dec.h"
 #include "process_cpu.h"
 
@@ -106,18 +107,10 @@ Run runChannels(const std::string& path, int n, int seconds, int warmupSeconds) 
 }  // namespace
 
 int main(int argc, char** argv) {
-    int seconds = 10;
-    int maxChannels = 16;
-    int tries = 2;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--seconds") == 0) {
-            seconds = std::max(4, std::atoi(argv[i + 1]));
-        } else if (std::strcmp(argv[i], "--max-channels") == 0) {
-            maxChannels = std::max(1, std::atoi(argv[i + 1]));
-        } else if (std::strcmp(argv[i], "--tries") == 0) {
-            tries = std::max(1, std::atoi(argv[i + 1]));
-        }
-    }
+    const ovbench::ChannelBenchArgs args = ovbench::parseChannelBenchArgs(argc, argv, {10, 16, 2});
+    const int seconds = args.seconds;
+    const int maxChannels = args.maxChannels;
+    const int tries = args.tries;
     char folder[] = "/tmp/local_bench_XXXXXX";
     if (!mkdtemp(folder)) {
         std::perror("mkdtemp");

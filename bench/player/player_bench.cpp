@@ -35,6 +35,7 @@
 #include <ov/window/display.h>
 #include <ov/window/top_window.h>
 
+#include "channel_bench_args.h"
 #include "process_cpu.h"
 
 namespace {
@@ -242,18 +243,10 @@ double percentile(std::vector<double> v, double q) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int seconds = 8;
-    int maxChannels = 20;
-    int tries = 2;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--seconds") == 0) {
-            seconds = std::max(4, std::atoi(argv[i + 1]));
-        } else if (std::strcmp(argv[i], "--max-channels") == 0) {
-            maxChannels = std::max(1, std::atoi(argv[i + 1]));
-        } else if (std::strcmp(argv[i], "--tries") == 0) {
-            tries = std::max(1, std::atoi(argv[i + 1]));
-        }
-    }
+    const ovbench::ChannelBenchArgs args = ovbench::parseChannelBenchArgs(argc, argv, {8, 20, 2});
+    const int seconds = args.seconds;
+    const int maxChannels = args.maxChannels;
+    const int tries = args.tries;
     if (!ovwin::displayAvailable()) {
         std::fprintf(stderr, "player_bench: no X display (run under xvfb-run)\n");
         return 1;

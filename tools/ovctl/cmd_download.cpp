@@ -29,7 +29,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::chrono::milliseconds kPollEvery{100};
 // A download whose position stands still this long is taken as dead.
 constexpr std::chrono::seconds kStalledAfter{60};
 constexpr int kBarWidth = 40;

@@ -28,6 +28,7 @@
 
 #include "commands.h"
 #include "core_session.h"
+#include "device_channel.h"
 #include "run_scope.h"
 #include "status_line.h"
 
@@ -60,15 +61,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::chrono::seconds kStallLimit{15};
-// Far beyond any run, and far below what the clock's nanoseconds can hold.
-constexpr long long kMaxSeconds = 1000000000;
-constexpr std::chrono::milliseconds kStatusEvery{500};
-constexpr std::chrono::milliseconds kPollEvery{100};
-constexpr int kWindowWidth = 640;
-constexpr int kWindowHeight = 360;
 
-struct LiveOptions {
-    std::string type, addr, user, pass, chan;
+struct LiveOptions : DeviceChannel {
     bool sub = false;
     bool h264 = false;
     std::optional<long long> seconds;
@@ -80,11 +74,7 @@ struct LiveOptions {
 
 LiveOptions parse(Args& args) {
     LiveOptions o;
-    o.type = args.require("--type");
-    o.addr = args.value("--addr").value_or("");
-    o.user = args.value("--user").value_or("");
-    o.pass = args.value("--pass").value_or("");
-    o.chan = args.require("--chan");
+    static_cast<DeviceChannel&>(o) = parseDeviceChannel(args);
     o.sub = args.flag("--sub");
     o.h264 = args.flag("--h264");
     o.seconds = args.number("--seconds", 1, kMaxSeconds);

@@ -42,16 +42,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::chrono::milliseconds kPollEvery{100};
-constexpr std::chrono::milliseconds kStatusEvery{500};
 // The position of the last picture stays put at the end of the file; at the
 // slowest speed pictures 40 ms apart come 640 ms apart, well within this.
 constexpr std::chrono::seconds kEndAfterStill{2};
-// Far beyond any run, and far below what the clock's nanoseconds can hold.
-constexpr long long kMaxSeconds = 1000000000;
-constexpr int kMaxSpeedSteps = 4;  // 16 times faster or slower
-constexpr int kWindowWidth = 640;
-constexpr int kWindowHeight = 360;
 
 struct PlayFileOptions {
     std::string type, file;

@@ -45,14 +45,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::chrono::milliseconds kPollEvery{100};
-constexpr std::chrono::milliseconds kStatusEvery{500};
 // A playback whose time on screen stands still this long (not paused) is over.
 constexpr std::chrono::seconds kEndAfterStill{3};
-constexpr long long kMaxSeconds = 1000000000;
-constexpr int kMaxSpeedSteps = 4;
-constexpr int kWindowWidth = 640;
-constexpr int kWindowHeight = 360;
 
 // Commands of the PlayBack record's Control.
 enum : int32_t { kPause = 0, kResume = 1, kFaster = 2, kSlower = 3, kPosition = 5, kSeek = 6 };

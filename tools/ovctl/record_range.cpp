@@ -35,11 +35,7 @@ auto fields(const OV::DevTime& t) {
 
 RecordRange parseRecordRange(Args& args) {
     RecordRange r;
-    r.type = args.require("--type");
-    r.addr = args.value("--addr").value_or("");
-    r.user = args.value("--user").value_or("");
-    r.pass = args.value("--pass").value_or("");
-    r.chan = args.require("--chan");
+    static_cast<DeviceChannel&>(r) = parseDeviceChannel(args);
     r.from = parseTime("--from", args.require("--from"));
     r.to = parseTime("--to", args.require("--to"));
     if (fields(r.to) < fields(r.from)) {

@@ -7,11 +7,11 @@
 #include <ov/contracts.h>
 
 #include "args.h"
+#include "device_channel.h"
 
 namespace ovctl {
 
-struct RecordRange {
-    std::string type, addr, user, pass, chan;
+struct RecordRange : DeviceChannel {
     OV::DevTime from{}, to{};
 };
 

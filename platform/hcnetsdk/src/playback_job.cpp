@@ -132,14 +132,7 @@ void PlaybackJob::start() {
         // a stream the player refuses plays on without pictures
         state_->sink = WindowSink::open(state_->window, state_->range.header());
     }
-    std::shared_ptr<State> state = state_;
-    state_->thread = std::thread([state] {
-        state->run();
-        std::lock_guard<std::mutex> lock(state->mutex);
-        state->finished = true;
-        state->wake.notify_all();
-    });
-    state_->threadId = state_->thread.get_id();
+    startDelivery(state_);
 }
 
 void PlaybackJob::stop() {

@@ -1,10 +1,30 @@
 #pragma once
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
 namespace hiksim {
+
+// Starts the delivering thread of a play's state (members as below, and
+// run()), the caller holding state->mutex and having marked it started. The
+// handle is stored under that lock, which the thread's first stop needs, so a
+// receiver stopping its own play at once still finds it. The thread keeps the
+// state alive, so a play stopped from inside its own receiver can finish its
+// loop after the owner is gone.
+template <class State>
+void startDelivery(const std::shared_ptr<State>& state) {
+    state->thread = std::thread([state] {
+        state->run();
+        {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            state->finished = true;
+        }
+        state->wake.notify_all();
+    });
+    state->threadId = state->thread.get_id();
+}
 
 // Stops the delivering thread of a play's state, which has the members
 // mutex, wake (notified when finished turns true), thread, threadId, started

@@ -109,25 +109,12 @@ StreamPump::~StreamPump() {
 }
 
 void StreamPump::start() {
-    // The handle is stored under the lock the thread's first stop() needs,
-    // so a receiver stopping its own pump at once still finds it.
     std::lock_guard<std::mutex> lock(state_->mutex);
     if (state_->started) {
         return;
     }
     state_->started = true;
-    // the thread keeps the state alive, so a pump stopped from inside its own
-    // receiver can still finish its loop after the owner is gone
-    std::shared_ptr<State> state = state_;
-    state_->thread = std::thread([state] {
-        state->run();
-        {
-            std::lock_guard<std::mutex> lock(state->mutex);
-            state->finished = true;
-        }
-        state->wake.notify_all();
-    });
-    state_->threadId = state_->thread.get_id();
+    startDelivery(state_);
 }
 
 void StreamPump::stop() {

@@ -12,20 +12,13 @@
 #include <thread>
 #include <vector>
 
-#include <mpegps/ps_muxer.h>
 #include <pstest/media_sample.h>
+#include <pstest/ps_builder.h>
 
 namespace {
 
 const int kFrames = 50;
 const uint32_t kBuffer = 65536;
-
-int32_t collect(const void* data, int32_t length, const PsFrameInfo*, void* user) {
-    auto* out = static_cast<std::vector<uint8_t>*>(user);
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    out->insert(out->end(), bytes, bytes + length);
-    return 0;
-}
 
 // The header first, then one pack per picture at 25 pictures a second.
 std::vector<uint8_t> recorderStream(int width, int height, int frames) {
@@ -33,19 +26,7 @@ std::vector<uint8_t> recorderStream(int width, int height, int frames) {
     params.width = width;
     params.height = height;
     params.frames = frames;
-    const std::vector<pstest::AccessUnit> units = pstest::encodeVideo(params);
-    std::vector<uint8_t> out;
-    IPsmuxer* muxer = CreatePsMuxer(collect, &out, PS_MUXER_HIK);
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        PsFrameInfo info{};
-        info.key = units[i].key ? 1 : 0;
-        info.width = width;
-        info.height = height;
-        info.timestampMs = 1000 + int64_t(i) * 40;
-        muxer->InputFrame(units[i].bytes.data(), int32_t(units[i].bytes.size()), &info);
-    }
-    muxer->Release();
-    return out;
+    return pstest::MuxHikStream(pstest::encodeVideo(params), width, height, 1000);
 }
 
 const std::vector<uint8_t>& smallStream() {

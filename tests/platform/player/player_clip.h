@@ -18,31 +18,14 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include <mpegps/ps_muxer.h>
 #include <pstest/media_sample.h>
+#include <pstest/ps_builder.h>
 
 namespace playertest {
 
-inline int32_t collect(const void* data, int32_t length, const PsFrameInfo*, void* user) {
-    auto* out = static_cast<std::vector<uint8_t>*>(user);
-    out->insert(out->end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + length);
-    return 0;
-}
-
 // The 40-byte header, then one pack per unit, 40 ms apart.
 inline std::vector<uint8_t> pack(const std::vector<pstest::AccessUnit>& units, int width, int height) {
-    std::vector<uint8_t> out;
-    IPsmuxer* muxer = CreatePsMuxer(collect, &out, PS_MUXER_HIK);
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        PsFrameInfo info{};
-        info.key = units[i].key ? 1 : 0;
-        info.width = width;
-        info.height = height;
-        info.timestampMs = int64_t(i) * 40;
-        muxer->InputFrame(units[i].bytes.data(), int32_t(units[i].bytes.size()), &info);
-    }
-    muxer->Release();
-    return out;
+    return pstest::MuxHikStream(units, width, height);
 }
 
 // tests/data/clip.mp4 (640x360, 100 pictures at 25 a second, H.264 High with

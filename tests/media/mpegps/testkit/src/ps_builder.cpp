@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <mpegps/ps_muxer.h>
+
 namespace pstest {
 
 PsBuilder& PsBuilder::pack(uint64_t scr, int stuffing) {
@@ -97,6 +99,27 @@ std::vector<PsFrame> FakeVideo(int count, int64_t startMs, int gop, std::size_t 
         frames.push_back(f);
     }
     return frames;
+}
+
+std::vector<uint8_t> MuxHikStream(const std::vector<AccessUnit>& units, int width, int height, int64_t firstMs,
+                                  int64_t stepMs) {
+    std::vector<uint8_t> out;
+    const auto append = [](const void* data, int32_t length, const PsFrameInfo*, void* user) -> int32_t {
+        auto* to = static_cast<std::vector<uint8_t>*>(user);
+        to->insert(to->end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + length);
+        return 0;
+    };
+    IPsmuxer* muxer = CreatePsMuxer(append, &out, PS_MUXER_HIK);
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        PsFrameInfo info{};
+        info.key = units[i].key ? 1 : 0;
+        info.width = width;
+        info.height = height;
+        info.timestampMs = firstMs + int64_t(i) * stepMs;
+        muxer->InputFrame(units[i].bytes.data(), int32_t(units[i].bytes.size()), &info);
+    }
+    muxer->Release();
+    return out;
 }
 
 }  // namespace pstest

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <pstest/media_sample.h>
+
 namespace pstest {
 
 // Builds program-stream units.
@@ -46,5 +48,10 @@ std::vector<uint8_t> FakeAccessUnit(bool key, int index, std::size_t size);
 
 // frames at 25 per second from startMs, a key frame every `gop`
 std::vector<PsFrame> FakeVideo(int count, int64_t startMs = 0, int gop = 25, std::size_t size = 1500);
+
+// Real pictures as a recorder writes them, through our Hikvision-style muxer:
+// the 40-byte header, then one pack per unit, stepMs apart from firstMs.
+std::vector<uint8_t> MuxHikStream(const std::vector<AccessUnit>& units, int width, int height, int64_t firstMs = 0,
+                                  int64_t stepMs = 40);
 
 }  // namespace pstest
