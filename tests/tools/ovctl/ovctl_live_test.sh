@@ -13,10 +13,6 @@ clip=$2
 work=$3
 fresh_folder "$work"
 
-expect_eq() {  # what, got, want
-  [ "$2" = "$3" ] || fail "$1: got [$2], want [$3]"
-}
-
 window=()
 if [ -n "${DISPLAY:-}" ]; then
   window=(--window)

@@ -12,18 +12,9 @@ smssim=$2
 work=$3
 fresh_folder "$work"
 
-"$smssim" --port 0 --record "2026-01-02 03:04:05,2026-01-02 04:00:00,100" \
-  --record "2026-01-03 00:00:00,2026-01-03 01:00:00,4294967296" >"$work/sim.txt" 2>&1 &
-sim=$!
-trap 'kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true' EXIT
-# the server prints its address once it listens
-for _ in $(seq 1 600); do
-  grep -q "^smssim: listening on " "$work/sim.txt" && break
-  kill -0 "$sim" 2>/dev/null || fail "smssim ended: $(cat "$work/sim.txt")"
-  sleep 0.1
-done
-addr=$(sed -n 's/^smssim: listening on //p' "$work/sim.txt")
-[ -n "$addr" ] || fail "smssim did not start: $(cat "$work/sim.txt")"
+start_smssim "$smssim" "$work/sim.txt" --record "2026-01-02 03:04:05,2026-01-02 04:00:00,100" \
+  --record "2026-01-03 00:00:00,2026-01-03 01:00:00,4294967296"
+addr=$sim_addr
 login=(--addr "$addr" --password 12345)
 
 "$ovctl" sms-login "${login[@]}" >"$work/login.txt" || fail "sms-login"
@@ -51,8 +42,8 @@ rc=0
 grep -qx "ovctl sms-login: login failed: error 1" "$work/refused.txt" || fail "$(cat "$work/refused.txt")"
 
 # the server lists the commands it received when it stops
-kill -INT "$sim"
-wait "$sim" || fail "smssim: exit code $?"
+kill -INT "$sim_pid"
+wait "$sim_pid" || fail "smssim: exit code $?"
 trap - EXIT
 grep -qx 'smssim: ptz fcode 6 chnlid "" devaddr "10.0.0.8@:" chnlname "2" cmd 21 param -5' "$work/sim.txt" ||
   fail "the server got no such command: $(cat "$work/sim.txt")"
