@@ -124,6 +124,43 @@ SimConfig parseSimConfig(const std::string& json, SimConfig config) {
             script.fault = faultOf(text(a, "retcodeFault", "none"));
         }
     }
+    if (root.isMember("channels")) {
+        const Json::Value& channels = root["channels"];
+        need(channels.isObject(), "\"channels\" must be an object keyed by channel id");
+        for (const std::string& id : channels.getMemberNames()) {
+            const Json::Value& c = channels[id];
+            need(c.isObject(), "each channel is an object");
+            SimChannel channel;
+            channel.devtype = text(c, "devtype", "");
+            need(!channel.devtype.empty(), "channel \"" + id + "\" needs a \"devtype\"");
+            channel.addr = text(c, "addr", "");
+            channel.user = text(c, "user", "");
+            channel.password = text(c, "password", "");
+            channel.chan = text(c, "chan", "");
+            channel.playbackFile = text(c, "playbackFile", "");
+            channel.playbackType = static_cast<int32_t>(number(c, "playbackType", channel.playbackType));
+            config.channels[id] = channel;
+        }
+    }
+    if (root.isMember("relay")) {
+        const Json::Value& relay = root["relay"];
+        need(relay.isObject(), "\"relay\" must be an object");
+        const int64_t frames = number(relay, "queueFrames", static_cast<int64_t>(config.relay.queueFrames));
+        const int64_t bytes = number(relay, "queueBytes", static_cast<int64_t>(config.relay.queueBytes));
+        need(frames >= 1 && bytes >= 1, "the relay queue needs room for a frame");
+        config.relay.queueFrames = static_cast<std::size_t>(frames);
+        config.relay.queueBytes = static_cast<std::size_t>(bytes);
+    }
+    if (root.isMember("streamFaults")) {
+        const Json::Value& f = root["streamFaults"];
+        need(f.isObject(), "\"streamFaults\" must be an object");
+        const int64_t drop = number(f, "dropAfterFrames", 0);
+        const int64_t stall = number(f, "stallAfterFrames", 0);
+        need(drop >= 0 && stall >= 0, "frame counts of \"streamFaults\" are not negative");
+        config.streamFaults.dropAfterFrames = static_cast<uint64_t>(drop);
+        config.streamFaults.stallAfterFrames = static_cast<uint64_t>(stall);
+        config.streamFaults.stallMs = static_cast<int>(number(f, "stallMs", config.streamFaults.stallMs));
+    }
     return config;
 }
 

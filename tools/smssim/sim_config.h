@@ -3,6 +3,7 @@
 // What the simulated management server knows and how it answers. Everything
 // here can also be changed while the server runs (SimServer's setters).
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -48,6 +49,34 @@ struct AnswerScript {
     std::vector<uint8_t> raw;
 };
 
+// A channel id of fcodes 4, 7, 11 and 13 and the device channel behind it.
+// A playback of it streams `playbackFile` when that is set, else the
+// device's own playback of the range.
+struct SimChannel {
+    std::string devtype;  // device-type key of the core: "file", "hik", ...
+    std::string addr;
+    std::string user;
+    std::string password;
+    std::string chan;          // channel number, or the media file of "file"
+    std::string playbackFile;  // sent as it is, in blocks, paced by the client
+    int32_t playbackType = 1;  // the "st" of those blocks
+};
+
+// How much media one client may have waiting before its frames are dropped
+// (live) or the source is held back (playback).
+struct RelayLimits {
+    std::size_t queueFrames = 256;
+    std::size_t queueBytes = 8u << 20;
+};
+
+// Faults of the stream connections, counted per connection in media frames
+// sent to it (0: off).
+struct StreamFaults {
+    uint64_t dropAfterFrames = 0;   // close the connection after this many
+    uint64_t stallAfterFrames = 0;  // then stop writing to it for stallMs
+    int stallMs = 20000;
+};
+
 struct SimConfig {
     std::string bind = "127.0.0.1";
     uint16_t port = 0;  // 0: any free port (kept across restarts)
@@ -59,6 +88,9 @@ struct SimConfig {
     std::vector<SimRecord> records;
     std::map<int32_t, AnswerScript> answers;  // by fcode
     bool recordRequests = true;               // off for long runs (benchmarks): the record grows with every frame
+    std::map<std::string, SimChannel> channels;  // by channel id
+    RelayLimits relay;
+    StreamFaults streamFaults;
 };
 
 // Reads a JSON configuration (comments allowed) over the defaults; throws

@@ -1,5 +1,6 @@
 #include "sim_connection.h"
 
+#include <boost/asio/post.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
@@ -54,7 +55,7 @@ void SimConnection::send(const sms::KelMsgPtr& msg) {
     if (!open_) {
         return;
     }
-    queue_.push_back(Queued{msg, false});
+    queue_.push_back(Queued{msg, false, 0, nullptr});
     writeNext();
 }
 
@@ -62,7 +63,7 @@ void SimConnection::sendAlone(const sms::KelMsgPtr& msg) {
     if (!open_) {
         return;
     }
-    queue_.push_back(Queued{msg, true});
+    queue_.push_back(Queued{msg, true, 0, nullptr});
     writeNext();
 }
 
@@ -83,28 +84,99 @@ void SimConnection::sendAfter(const sms::KelMsgPtr& msg, int delayMs) {
     });
 }
 
+void SimConnection::startStream(boost::shared_ptr<void> stream, const RelayLimits& limits,
+                                const StreamFaults& faults) {
+    stream_ = std::move(stream);
+    limits_ = limits;
+    faults_ = faults;
+    if (!open_) {
+        stream_.reset();  // closed meanwhile: nothing will release it later
+    }
+}
+
+bool SimConnection::roomFor(std::size_t bytes) const {
+    // an empty queue takes any frame, however large
+    return queuedFrames_ == 0 || (queuedFrames_ < limits_.queueFrames && queuedBytes_ + bytes <= limits_.queueBytes);
+}
+
+void SimConnection::sendMedia(const sms::KelMsgPtr& msg, std::size_t bytes, bool key) {
+    if (!open_) {
+        return;
+    }
+    if (skipping_ && !key) {
+        return;
+    }
+    skipping_ = false;
+    if (!roomFor(bytes)) {
+        skipping_ = true;  // a frame that refers to a lost one is no use
+        ++mediaDropped_;
+        return;
+    }
+    queuedFrames_ += 1;
+    queuedBytes_ += bytes;
+    queue_.push_back(Queued{msg, false, bytes, nullptr});
+    countMedia();
+    writeNext();
+}
+
+void SimConnection::sendPaced(const sms::KelMsgPtr& msg, std::size_t bytes, std::function<void()> written) {
+    if (!open_) {
+        return;
+    }
+    queuedFrames_ += 1;
+    queuedBytes_ += bytes;
+    queue_.push_back(Queued{msg, false, bytes, std::move(written)});
+    countMedia();
+    writeNext();
+}
+
+void SimConnection::countMedia() {
+    ++counted_;
+    if (faults_.dropAfterFrames != 0 && counted_ == faults_.dropAfterFrames) {
+        // after the write of what is queued, so the client sees the frames first
+        auto self = shared_from_this();
+        boost::asio::post(socket_.get_executor(), [self] { self->close(); });
+    } else if (faults_.stallAfterFrames != 0 && counted_ == faults_.stallAfterFrames) {
+        stallFor(faults_.stallMs);
+    }
+}
+
+void SimConnection::stallFor(int ms) {
+    if (!open_ || ms <= 0) {
+        return;
+    }
+    stalled_ = true;
+    auto self = shared_from_this();
+    auto timer = boost::make_shared<boost::asio::steady_timer>(socket_.get_executor());
+    timer->expires_after(std::chrono::milliseconds(ms));
+    timer->async_wait([self, timer](const error_code&) {
+        self->stalled_ = false;
+        self->writeNext();
+    });
+}
+
 void SimConnection::writeNext() {
-    if (writing_ || queue_.empty() || !open_) {
+    if (writing_ || queue_.empty() || !open_ || stalled_) {
         return;
     }
     writing_ = true;
     // what is queued goes out in one write, frame after frame, up to a
     // message that must go alone
-    auto batch = boost::make_shared<std::vector<sms::KelMsgPtr>>();
+    auto batch = boost::make_shared<std::vector<Queued>>();
     do {
         const bool alone = queue_.front().alone;
         if (alone && !batch->empty()) {
             break;
         }
-        batch->push_back(queue_.front().msg);
+        batch->push_back(std::move(queue_.front()));
         queue_.pop_front();
         if (alone) {
             break;
         }
     } while (!queue_.empty() && !queue_.front().alone);
     std::vector<boost::asio::const_buffer> ranges;
-    for (const auto& msg : *batch) {
-        for (const auto& range : msg->outputRanges()) {
+    for (const Queued& q : *batch) {
+        for (const auto& range : q.msg->outputRanges()) {
             ranges.push_back(range);
         }
     }
@@ -113,6 +185,20 @@ void SimConnection::writeNext() {
         self->writing_ = false;
         if (ec) {
             return self->close();
+        }
+        for (Queued& q : *batch) {
+            if (!self->open_) {
+                return;  // closed by a feeder; the counts went with the queue
+            }
+            if (q.mediaBytes == 0) {
+                continue;
+            }
+            self->queuedFrames_ -= 1;
+            self->queuedBytes_ -= q.mediaBytes;
+            ++self->mediaSent_;
+            if (q.written) {
+                q.written();
+            }
         }
         self->writeNext();
     });
@@ -124,9 +210,16 @@ void SimConnection::close() {
     }
     open_ = false;
     queue_.clear();
+    queuedFrames_ = 0;
+    queuedBytes_ = 0;
     error_code ignored;
     socket_.shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
     socket_.close(ignored);
+    // the feed may stop a device channel: after the socket is gone, so the
+    // client sees the end at once
+    boost::shared_ptr<void> stream;
+    stream.swap(stream_);
+    stream.reset();
     server_.connectionClosed(id_);
 }
 

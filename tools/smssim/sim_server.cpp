@@ -1,11 +1,15 @@
 #include "sim_server.h"
 
 #include <chrono>
+#include <exception>
 
 #include <boost/asio/post.hpp>
 #include <boost/make_shared.hpp>
 
+#include <ov/ovnexception.h>
+
 #include "bson_fields.h"
+#include "playback_feed.h"
 #include "raw_frame.h"
 
 namespace smssim {
@@ -69,8 +73,19 @@ void SimServer::stop() {
         std::lock_guard<std::mutex> lock(mutex_);
         connections_.clear();
     }
+    // every stream connection released its channel when it closed; a channel
+    // subscribed in a handler that was still queued goes here
+    hub_.closeAll();
     acceptor_.reset();
     io_.reset();
+}
+
+uint16_t SimServer::restart(int pauseMs) {
+    stop();
+    if (pauseMs > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+    }
+    return start();
 }
 
 std::string SimServer::address() const {
@@ -171,6 +186,42 @@ void SimServer::closeConnections() {
     if (io_) {
         boost::asio::post(*io_, [this] { forEachConnection([](SimConnection& c) { c.close(); }); });
     }
+}
+
+void SimServer::dropStreams() {
+    if (io_) {
+        boost::asio::post(*io_, [this] {
+            forEachConnection([](SimConnection& c) {
+                if (c.isStream()) {
+                    c.close();
+                }
+            });
+        });
+    }
+}
+
+void SimServer::stallStreams(int ms) {
+    if (io_) {
+        boost::asio::post(*io_, [this, ms] {
+            forEachConnection([ms](SimConnection& c) {
+                if (c.isStream()) {
+                    c.stallFor(ms);
+                }
+            });
+        });
+    }
+}
+
+std::vector<SimStreamStats> SimServer::streamStats() const {
+    std::vector<SimStreamStats> all;
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& entry : connections_) {
+        const SimConnection& c = *entry.second;
+        if (c.mediaSent() != 0 || c.mediaDropped() != 0) {
+            all.push_back(SimStreamStats{c.id(), c.mediaSent(), c.mediaDropped()});
+        }
+    }
+    return all;
 }
 
 void SimServer::sendRaw(const std::vector<uint8_t>& bytes) {
@@ -318,6 +369,12 @@ void SimServer::handleFrame(SimConnection& conn, const sms::KelMsgPtr& frame) {
         case sms::FC_PTZ_BY_DEVICE:
         case sms::FC_PTZ_BY_ID:
             return handlePtz(req);
+        case sms::FC_LIVE_BY_DEVICE:
+        case sms::FC_LIVE_BY_ID:
+            return handleLive(conn, req);
+        case sms::FC_PLAYBACK_BY_DEVICE:
+        case sms::FC_PLAYBACK_BY_ID:
+            return handlePlayback(conn, req);
         default:
             return;  // not served (yet)
     }
@@ -392,6 +449,111 @@ void SimServer::handlePtz(const SimRequest& req) {
                sms::int32Of(doc, "ptzparam").value_or(0)};
     std::lock_guard<std::mutex> lock(mutex_);
     ptz_.push_back(ptz);
+}
+
+}  // namespace smssim
+
+namespace smssim {
+
+// A refused request answers -1, as the client reports its own failures; the
+// reason goes to the log.
+namespace {
+const int32_t kRefused = -1;
+}
+
+bool SimServer::deviceOf(const SimRequest& req, DeviceKey* key, SimChannel* configured, std::string* reason) const {
+    const bson_t* doc = req.doc->get();
+    key->mode = sms::int32Of(doc, "streammode").value_or(0);
+    if (req.fcode == sms::FC_LIVE_BY_ID || req.fcode == sms::FC_PLAYBACK_BY_ID) {
+        const std::string id = sms::textOf(doc, "chnlid");
+        const std::map<std::string, SimChannel> channels = current(&SimConfig::channels);
+        auto it = channels.find(id);
+        if (it == channels.end()) {
+            *reason = "no channel \"" + id + "\"";
+            return false;
+        }
+        *configured = it->second;
+        key->type = configured->devtype;
+        key->addr = configured->addr;
+        key->user = configured->user;
+        key->password = configured->password;
+        key->chan = configured->chan;
+        return true;
+    }
+    key->type = sms::textOf(doc, "devtype");
+    key->chan = sms::textOf(doc, "chnlname");
+    if (!splitDevAddr(sms::textOf(doc, "devaddr"), key)) {
+        *reason = "\"devaddr\" is not address@user:password";
+        return false;
+    }
+    return true;
+}
+
+void SimServer::answerStream(SimConnection& conn, const SimRequest& req, int32_t code, boost::shared_ptr<void> stream,
+                             const std::string& what) {
+    AnswerScript script;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = config_.answers.find(req.fcode);
+        if (it != config_.answers.end()) {
+            script = it->second;
+        }
+    }
+    const int32_t answered = script.retcodeSet ? script.retcode : code;
+    // a stream the client refuses or never hears of sends nothing
+    const bool streaming = code == 0 && answered == 0 && !script.rawSet && script.delayMs >= 0 &&
+                           script.fault == RetcodeFault::None;
+    log("conn " + std::to_string(conn.id()) + ": " + what + (streaming ? "" : " refused with " + std::to_string(answered)));
+    answer(conn, req.fcode, req.sn, code);
+    if (streaming) {
+        conn.startStream(std::move(stream), current(&SimConfig::relay), current(&SimConfig::streamFaults));
+    }
+}
+
+void SimServer::handleLive(SimConnection& conn, const SimRequest& req) {
+    DeviceKey key;
+    SimChannel configured;
+    std::string reason;
+    if (!deviceOf(req, &key, &configured, &reason)) {
+        return answerStream(conn, req, kRefused, nullptr, "live " + reason);
+    }
+    boost::shared_ptr<void> subscription;
+    const int32_t code = hub_.subscribe(conn.shared_from_this(), key, &subscription, &reason);
+    const RelayStats stats = hub_.stats();
+    answerStream(conn, req, code, subscription,
+                 "live " + key.describe() + (code == 0 ? "" : ": " + reason) + " (device channels open " +
+                     std::to_string(stats.openChannels) + ", opened " + std::to_string(stats.opens) + ")");
+}
+
+void SimServer::handlePlayback(SimConnection& conn, const SimRequest& req) {
+    DeviceKey key;
+    SimChannel configured;
+    std::string reason;
+    if (!deviceOf(req, &key, &configured, &reason)) {
+        return answerStream(conn, req, kRefused, nullptr, "playback " + reason);
+    }
+    const std::string st = sms::textOf(req.doc->get(), "st");
+    const std::string et = sms::textOf(req.doc->get(), "et");
+    const std::string what = "playback " + key.describe() + " from \"" + st + "\" to \"" + et + "\"";
+    const boost::optional<OV::DevTime> start = parseTimeText(st);
+    const boost::optional<OV::DevTime> end = parseTimeText(et);
+    if (!start || !end) {
+        return answerStream(conn, req, kRefused, nullptr, what + ": times are not YYYY-MM-DD hh:mm:ss");
+    }
+    try {
+        boost::shared_ptr<void> feed;
+        if (!configured.playbackFile.empty()) {
+            feed = startFilePlayback(conn.shared_from_this(), configured.playbackFile, configured.playbackType);
+        } else {
+            hub_.startCore();
+            feed = startDevicePlayback(conn.shared_from_this(), key, *start, *end);
+        }
+        answerStream(conn, req, 0, feed, what);
+    } catch (const OV::ovnexception& e) {
+        answerStream(conn, req, kRefused, nullptr, what + ": " + e.message() + " (" + std::to_string(e.code()) + ")");
+    } catch (const std::exception& e) {
+        answerStream(conn, req, kRefused, nullptr, what + ": " + e.what());
+    }
 }
 
 }  // namespace smssim

@@ -7,8 +7,15 @@
 // malformed "retcode", stop answering heartbeats, drop connections, send
 // arbitrary bytes, go away and come back on the same port.
 //
-// It runs on one thread of its own. Every public member may be called from
-// any thread.
+// It relays media as a management server does: a live stream request (fcode 3
+// by device, 4 by a configured channel id) opens the device channel through
+// the core (devcore and its plug-ins: "file" channels, simulated recorders)
+// and sends every frame the device delivers; a playback request (12, 13)
+// streams the device's playback of the range or a configured file. See
+// relay_hub.h and playback_feed.h; stream faults below.
+//
+// It runs on one thread of its own (devices deliver on theirs). Every public
+// member may be called from any thread.
 //
 // Further function codes join through setHandler(): a handler gets the
 // connection and the request on the server's thread and may answer (answer())
@@ -31,6 +38,7 @@
 
 #include "bson_msg.h"
 #include "kel_documents.h"
+#include "relay_hub.h"
 #include "sim_config.h"
 #include "sim_connection.h"
 
@@ -42,6 +50,13 @@ struct SimRequest {
     int32_t fcode;
     int32_t sn;  // -1 when the frame had none
     sms::BsonDocPtr doc;
+};
+
+// The media of one stream connection so far.
+struct SimStreamStats {
+    uint64_t connection;
+    uint64_t sent;     // media frames written to it
+    uint64_t dropped;  // live frames it lost for being behind
 };
 
 struct SimPtz {
@@ -68,8 +83,12 @@ public:
     // with port 0 takes a free port, later starts (a restart) take it again.
     // Throws boost::system::system_error when the port cannot be bound.
     uint16_t start();
-    // Closes the listener and every connection and ends the thread.
+    // Closes the listener and every connection, stops every device channel
+    // and ends the thread.
     void stop();
+    // stop(), a pause, start() on the same port: the clients' streams break
+    // and come back through their re-connection.
+    uint16_t restart(int pauseMs = 0);
     uint16_t port() const { return port_.load(); }
     // "127.0.0.1:<port>", for the client's login
     std::string address() const;
@@ -84,6 +103,9 @@ public:
 
     // on every open connection
     void closeConnections();
+    // on every stream connection: close it, or write nothing to it for a while
+    void dropStreams();
+    void stallStreams(int ms);
     void sendRaw(const std::vector<uint8_t>& bytes);
     // Each piece with a send of its own, all queued at once (nothing gets
     // between them).
@@ -97,6 +119,8 @@ public:
     int32_t loginCount() const { return logins_.load(); }
     int32_t acceptedCount() const { return accepted_.load(); }
     std::size_t openConnections() const;
+    RelayStats relayStats() const { return hub_.stats(); }
+    std::vector<SimStreamStats> streamStats() const;
     // Polls the condition until it holds or the time is up.
     bool waitFor(const std::function<bool()>& condition, int timeoutMs) const;
     // One line per frame received (heartbeats included), on the server's thread.
@@ -117,6 +141,15 @@ private:
     void handleDb(SimConnection& conn, const SimRequest& req);
     void handleFind(SimConnection& conn, const SimRequest& req);
     void handlePtz(const SimRequest& req);
+    void handleLive(SimConnection& conn, const SimRequest& req);
+    void handlePlayback(SimConnection& conn, const SimRequest& req);
+    // The device channel a request names, by device or by channel id; false
+    // (and why) when there is none.
+    bool deviceOf(const SimRequest& req, DeviceKey* key, SimChannel* configured, std::string* reason) const;
+    // Answers a stream request and, when the answer is a success that the
+    // client will see, makes the connection a stream connection of `stream`.
+    void answerStream(SimConnection& conn, const SimRequest& req, int32_t code, boost::shared_ptr<void> stream,
+                      const std::string& what);
     SimConfig snapshot() const;
     // One member of the configuration, copied under the lock.
     template <class T>
@@ -133,6 +166,9 @@ private:
     std::vector<SimPtz> ptz_;
     std::map<uint64_t, boost::shared_ptr<SimConnection>> connections_;
     std::function<void(const std::string&)> log_;
+    // declared before io_, so it outlives it: handlers io_ still holds at its
+    // end may release subscriptions into it
+    RelayHub hub_;
     std::atomic<bool> logging_{false};
 
     std::unique_ptr<boost::asio::io_context> io_;

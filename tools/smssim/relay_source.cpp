@@ -1,0 +1,144 @@
+#include "relay_source.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include <boost/asio/post.hpp>
+#include <ov/facade.h>
+
+namespace smssim {
+
+RelaySource::RelaySource(DeviceKey key, boost::asio::any_io_executor io) : key_(std::move(key)), io_(std::move(io)) {}
+
+void RelaySource::open() {
+    OV::ChanOpt opt{key_.type.c_str(), key_.addr.c_str(), key_.user.c_str(), key_.password.c_str(),
+                    key_.chan.c_str()};
+    const bool sub = (key_.mode & 1) != 0;
+    const bool h264 = (key_.mode & 2) != 0;
+    boost::shared_ptr<OV::LiveChan> chan = h264 ? (sub ? OV::GetLiveH264SubChan(&opt) : OV::GetLiveH264Chan(&opt))
+                                                : (sub ? OV::GetLiveSubChan(&opt) : OV::GetLiveChan(&opt));
+    if (!chan) {
+        throw std::runtime_error("the device gave no channel");
+    }
+    // the channel must not keep its source alive: the source owns it
+    boost::weak_ptr<RelaySource> weak = shared_from_this();
+    chan->SetCallback(
+        [weak](OV::StreamFrame* frame) {
+            if (boost::shared_ptr<RelaySource> self = weak.lock()) {
+                self->onFrame(frame);
+            }
+        },
+        OV::FrameCallback());
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        chan_ = chan;
+    }
+    if (chan->Start() != 0) {
+        close();
+        throw std::runtime_error("the channel did not start");
+    }
+}
+
+void RelaySource::onFrame(OV::StreamFrame* frame) {
+    if (frame == nullptr || frame->size < 0 || (frame->data == nullptr && frame->size > 0)) {
+        return;
+    }
+    const sms::KelMsgPtr msg = mediaMsg(*frame);
+    const std::size_t bytes = static_cast<std::size_t>(frame->size);
+    const bool key = frame->key != 0;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (closed_) {
+        return;
+    }
+    ++framesIn_;
+    if (frame->kind == OV::FRAME_VENDOR_HEADER) {
+        header_ = msg;
+        headerBytes_ = bytes;
+    }
+    // posted under the lock: once close() has returned nothing reaches the
+    // server's executor, which may be gone by then
+    boost::shared_ptr<RelaySource> self = shared_from_this();
+    boost::asio::post(io_, [self, msg, bytes, key] { self->fanOut(msg, bytes, key); });
+}
+
+void RelaySource::fanOut(const sms::KelMsgPtr& msg, std::size_t bytes, bool key) {
+    std::vector<boost::weak_ptr<SimConnection>> sinks;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (closed_) {
+            return;
+        }
+        sinks = sinks_;
+    }
+    for (const auto& weak : sinks) {
+        if (boost::shared_ptr<SimConnection> conn = weak.lock()) {
+            conn->sendMedia(msg, bytes, key);
+        }
+    }
+}
+
+void RelaySource::add(const boost::shared_ptr<SimConnection>& conn) {
+    // joined by a posted step: the answer to the request, queued by the
+    // caller, goes first, and the header before any block posted after it
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++members_;
+    }
+    boost::shared_ptr<RelaySource> self = shared_from_this();
+    boost::weak_ptr<SimConnection> weak = conn;
+    boost::asio::post(io_, [self, weak] {
+        boost::shared_ptr<SimConnection> c = weak.lock();
+        if (!c || !c->isOpen()) {
+            return;
+        }
+        sms::KelMsgPtr header;
+        std::size_t headerBytes = 0;
+        bool late = false;
+        {
+            std::lock_guard<std::mutex> lock(self->mutex_);
+            if (self->closed_) {
+                return;
+            }
+            late = self->framesIn_ != 0;
+            self->sinks_.push_back(c);
+            header = self->header_;
+            headerBytes = self->headerBytes_;
+        }
+        if (header) {
+            c->sendMedia(header, headerBytes, true);
+        }
+        if (late) {
+            c->skipToKey();
+        }
+    });
+}
+
+bool RelaySource::remove(uint64_t connection) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    sinks_.erase(std::remove_if(sinks_.begin(), sinks_.end(),
+                                [connection](const boost::weak_ptr<SimConnection>& weak) {
+                                    boost::shared_ptr<SimConnection> conn = weak.lock();
+                                    return !conn || conn->id() == connection;
+                                }),
+                 sinks_.end());
+    members_ -= members_ != 0 ? 1 : 0;
+    return members_ == 0;
+}
+
+void RelaySource::close() {
+    boost::shared_ptr<OV::LiveChan> chan;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        closed_ = true;
+        sinks_.clear();
+        chan.swap(chan_);
+    }
+    chan.reset();  // outside the lock: the device's thread may be waiting for it
+}
+
+uint64_t RelaySource::framesIn() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return framesIn_;
+}
+
+}  // namespace smssim

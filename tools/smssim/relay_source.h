@@ -1,0 +1,60 @@
+#pragma once
+
+// One device channel opened through the core and shared by every client that
+// watches it. Frames arrive on the device's thread, become one media frame
+// each (built once, shared by all clients) and are handed to the clients'
+// connections on the server's thread.
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/enable_shared_from_this.hpp>
+#include <boost/shared_ptr.hpp>
+#include <boost/weak_ptr.hpp>
+#include <ov/contracts.h>
+
+#include "kel_msg.h"
+#include "media_frame.h"
+#include "sim_connection.h"
+
+namespace smssim {
+
+class RelaySource : public boost::enable_shared_from_this<RelaySource> {
+public:
+    RelaySource(DeviceKey key, boost::asio::any_io_executor io);
+
+    // Opens and starts the channel; throws what the core throws, and
+    // OV::ovnexception-free failures as std::runtime_error.
+    void open();
+    // On the server's thread, after the answer is queued. A vendor stream's
+    // header block, once seen, goes to a late client first: its decoder
+    // cannot start without it.
+    void add(const boost::shared_ptr<SimConnection>& conn);
+    // true when nobody watches any more
+    bool remove(uint64_t connection);
+    // No frame is handed on after this; stops the channel (waiting for the
+    // device's thread), so it must not run on that thread.
+    void close();
+
+    const DeviceKey& key() const { return key_; }
+    uint64_t framesIn() const;
+
+private:
+    void onFrame(OV::StreamFrame* frame);
+    void fanOut(const sms::KelMsgPtr& msg, std::size_t bytes, bool key);
+
+    const DeviceKey key_;
+    boost::asio::any_io_executor io_;
+    mutable std::mutex mutex_;
+    boost::shared_ptr<OV::LiveChan> chan_;
+    std::vector<boost::weak_ptr<SimConnection>> sinks_;
+    std::size_t members_ = 0;  // clients added, also those whose joining step is still queued
+    sms::KelMsgPtr header_;
+    std::size_t headerBytes_ = 0;
+    bool closed_ = false;
+    uint64_t framesIn_ = 0;
+};
+
+}  // namespace smssim
