@@ -48,8 +48,8 @@ bool splitDevAddr(const std::string& devaddr, DeviceKey* key) {
 boost::optional<OV::DevTime> parseTimeText(const std::string& text) {
     OV::DevTime t{};
     int used = 0;
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%n", &t.year, &t.month, &t.day, &t.hour, &t.minute,
-                    &t.second, &used) != 6 ||
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%n", &t.year, &t.month, &t.day, &t.hour, &t.minute, &t.second,
+                    &used) != 6 ||
         static_cast<std::size_t>(used) != text.size()) {
         return boost::none;
     }

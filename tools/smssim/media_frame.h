@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include <boost/optional.hpp>
 #include <ov/contracts.h>
+#include <boost/optional.hpp>
 
 #include "kel_msg.h"
 

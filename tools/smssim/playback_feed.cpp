@@ -8,11 +8,11 @@
 #include <stdexcept>
 #include <vector>
 
+#include <ov/facade.h>
 #include <boost/asio/post.hpp>
 #include <boost/enable_shared_from_this.hpp>
 #include <boost/make_shared.hpp>
 #include <boost/weak_ptr.hpp>
-#include <ov/facade.h>
 
 namespace smssim {
 namespace {

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include <boost/shared_ptr.hpp>
 #include <ov/contracts.h>
+#include <boost/shared_ptr.hpp>
 
 #include "media_frame.h"
 #include "sim_connection.h"

@@ -2,9 +2,9 @@
 
 #include <exception>
 
-#include <boost/make_shared.hpp>
 #include <ov/facade.h>
 #include <ov/ovnexception.h>
+#include <boost/make_shared.hpp>
 
 namespace smssim {
 

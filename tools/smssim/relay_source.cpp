@@ -3,16 +3,15 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include <boost/asio/post.hpp>
 #include <ov/facade.h>
+#include <boost/asio/post.hpp>
 
 namespace smssim {
 
 RelaySource::RelaySource(DeviceKey key, boost::asio::any_io_executor io) : key_(std::move(key)), io_(std::move(io)) {}
 
 void RelaySource::open() {
-    OV::ChanOpt opt{key_.type.c_str(), key_.addr.c_str(), key_.user.c_str(), key_.password.c_str(),
-                    key_.chan.c_str()};
+    OV::ChanOpt opt{key_.type.c_str(), key_.addr.c_str(), key_.user.c_str(), key_.password.c_str(), key_.chan.c_str()};
     const bool sub = (key_.mode & 1) != 0;
     const bool h264 = (key_.mode & 2) != 0;
     boost::shared_ptr<OV::LiveChan> chan = h264 ? (sub ? OV::GetLiveH264SubChan(&opt) : OV::GetLiveH264Chan(&opt))

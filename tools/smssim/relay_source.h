@@ -9,11 +9,11 @@
 #include <mutex>
 #include <vector>
 
+#include <ov/contracts.h>
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/enable_shared_from_this.hpp>
 #include <boost/shared_ptr.hpp>
 #include <boost/weak_ptr.hpp>
-#include <ov/contracts.h>
 
 #include "kel_msg.h"
 #include "media_frame.h"

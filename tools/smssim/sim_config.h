@@ -86,8 +86,8 @@ struct SimConfig {
     bool heartbeatAnswers = true;
     SimDb db;
     std::vector<SimRecord> records;
-    std::map<int32_t, AnswerScript> answers;  // by fcode
-    bool recordRequests = true;               // off for long runs (benchmarks): the record grows with every frame
+    std::map<int32_t, AnswerScript> answers;     // by fcode
+    bool recordRequests = true;                  // off for long runs (benchmarks): the record grows with every frame
     std::map<std::string, SimChannel> channels;  // by channel id
     RelayLimits relay;
     StreamFaults streamFaults;

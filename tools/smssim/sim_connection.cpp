@@ -84,14 +84,14 @@ void SimConnection::sendAfter(const sms::KelMsgPtr& msg, int delayMs) {
     });
 }
 
-void SimConnection::startStream(boost::shared_ptr<void> stream, const RelayLimits& limits,
-                                const StreamFaults& faults) {
+void SimConnection::startStream(boost::shared_ptr<void> stream, const RelayLimits& limits, const StreamFaults& faults) {
+    if (!open_) {
+        return;  // closed meanwhile: the stream ends here
+    }
     stream_ = std::move(stream);
+    streaming_ = true;
     limits_ = limits;
     faults_ = faults;
-    if (!open_) {
-        stream_.reset();  // closed meanwhile: nothing will release it later
-    }
 }
 
 bool SimConnection::roomFor(std::size_t bytes) const {
@@ -115,7 +115,7 @@ void SimConnection::sendMedia(const sms::KelMsgPtr& msg, std::size_t bytes, bool
     queuedFrames_ += 1;
     queuedBytes_ += bytes;
     queue_.push_back(Queued{msg, false, bytes, nullptr});
-    countMedia();
+    noteQueued();
     writeNext();
 }
 
@@ -126,17 +126,22 @@ void SimConnection::sendPaced(const sms::KelMsgPtr& msg, std::size_t bytes, std:
     queuedFrames_ += 1;
     queuedBytes_ += bytes;
     queue_.push_back(Queued{msg, false, bytes, std::move(written)});
-    countMedia();
+    noteQueued();
     writeNext();
 }
 
-void SimConnection::countMedia() {
-    ++counted_;
-    if (faults_.dropAfterFrames != 0 && counted_ == faults_.dropAfterFrames) {
-        // after the write of what is queued, so the client sees the frames first
-        auto self = shared_from_this();
-        boost::asio::post(socket_.get_executor(), [self] { self->close(); });
-    } else if (faults_.stallAfterFrames != 0 && counted_ == faults_.stallAfterFrames) {
+void SimConnection::noteQueued() {
+    if (queuedBytes_ > peakQueuedBytes_.load()) {
+        peakQueuedBytes_ = queuedBytes_;
+    }
+}
+
+// The scripted faults strike once the client has been sent that many frames.
+void SimConnection::noteWritten() {
+    const uint64_t sent = ++mediaSent_;
+    if (faults_.dropAfterFrames != 0 && sent == faults_.dropAfterFrames) {
+        close();
+    } else if (faults_.stallAfterFrames != 0 && sent == faults_.stallAfterFrames) {
         stallFor(faults_.stallMs);
     }
 }
@@ -195,10 +200,10 @@ void SimConnection::writeNext() {
             }
             self->queuedFrames_ -= 1;
             self->queuedBytes_ -= q.mediaBytes;
-            ++self->mediaSent_;
             if (q.written) {
                 q.written();
             }
+            self->noteWritten();
         }
         self->writeNext();
     });
@@ -209,6 +214,7 @@ void SimConnection::close() {
         return;
     }
     open_ = false;
+    streaming_ = false;
     queue_.clear();
     queuedFrames_ = 0;
     queuedBytes_ = 0;

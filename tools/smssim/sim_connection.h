@@ -46,7 +46,7 @@ public:
     // Makes this a stream connection: `stream` (what feeds it) lives until
     // the connection closes; the limits and faults apply to its media.
     void startStream(boost::shared_ptr<void> stream, const RelayLimits& limits, const StreamFaults& faults);
-    bool isStream() const { return static_cast<bool>(stream_); }
+    bool isStream() const { return streaming_; }
     // Live media: queued unless the client is behind (see above).
     void sendMedia(const sms::KelMsgPtr& msg, std::size_t bytes, bool key);
     // A live source's first frame for this client: skipped up to a key frame
@@ -61,6 +61,7 @@ public:
 
     uint64_t mediaSent() const { return mediaSent_.load(); }
     uint64_t mediaDropped() const { return mediaDropped_.load(); }
+    std::size_t peakQueuedBytes() const { return peakQueuedBytes_.load(); }
 
     uint64_t id() const { return id_; }
     bool isOpen() const { return open_; }
@@ -73,7 +74,8 @@ private:
     void readHeader();
     void readPayload(uint32_t length);
     void writeNext();
-    void countMedia();
+    void noteQueued();
+    void noteWritten();
     bool roomFor(std::size_t bytes) const;
 
     SimServer& server_;
@@ -92,15 +94,16 @@ private:
     bool loggedIn_ = false;
     bool stalled_ = false;
 
-    boost::shared_ptr<void> stream_;
+    boost::shared_ptr<void> stream_;  // may hold no pointer, only its release
+    bool streaming_ = false;
     RelayLimits limits_;
     StreamFaults faults_;
     std::size_t queuedFrames_ = 0;  // media waiting or in flight
     std::size_t queuedBytes_ = 0;
     bool skipping_ = false;  // until the next key frame
-    uint64_t counted_ = 0;   // media frames queued, for the scripted faults
     std::atomic<uint64_t> mediaSent_{0};
     std::atomic<uint64_t> mediaDropped_{0};
+    std::atomic<std::size_t> peakQueuedBytes_{0};
 };
 
 }  // namespace smssim

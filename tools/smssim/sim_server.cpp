@@ -218,7 +218,7 @@ std::vector<SimStreamStats> SimServer::streamStats() const {
     for (const auto& entry : connections_) {
         const SimConnection& c = *entry.second;
         if (c.mediaSent() != 0 || c.mediaDropped() != 0) {
-            all.push_back(SimStreamStats{c.id(), c.mediaSent(), c.mediaDropped()});
+            all.push_back(SimStreamStats{c.id(), c.mediaSent(), c.mediaDropped(), c.peakQueuedBytes()});
         }
     }
     return all;
@@ -501,9 +501,10 @@ void SimServer::answerStream(SimConnection& conn, const SimRequest& req, int32_t
     }
     const int32_t answered = script.retcodeSet ? script.retcode : code;
     // a stream the client refuses or never hears of sends nothing
-    const bool streaming = code == 0 && answered == 0 && !script.rawSet && script.delayMs >= 0 &&
-                           script.fault == RetcodeFault::None;
-    log("conn " + std::to_string(conn.id()) + ": " + what + (streaming ? "" : " refused with " + std::to_string(answered)));
+    const bool streaming =
+        code == 0 && answered == 0 && !script.rawSet && script.delayMs >= 0 && script.fault == RetcodeFault::None;
+    log("conn " + std::to_string(conn.id()) + ": " + what +
+        (streaming ? "" : " refused with " + std::to_string(answered)));
     answer(conn, req.fcode, req.sn, code);
     if (streaming) {
         conn.startStream(std::move(stream), current(&SimConfig::relay), current(&SimConfig::streamFaults));

@@ -55,8 +55,9 @@ struct SimRequest {
 // The media of one stream connection so far.
 struct SimStreamStats {
     uint64_t connection;
-    uint64_t sent;     // media frames written to it
-    uint64_t dropped;  // live frames it lost for being behind
+    uint64_t sent;                // media frames written to it
+    uint64_t dropped;             // live frames it lost for being behind
+    std::size_t peakQueuedBytes;  // the most media it had waiting at once
 };
 
 struct SimPtz {
