@@ -1,9 +1,11 @@
-// smssim: a management server on loopback for trying the client by hand.
+// smssim: a management server on loopback for trying the client by hand,
+// relaying the streams of devices reached through the core.
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -21,7 +23,25 @@ const char* const kUsage =
     "\n"
     "A management server on loopback: logs users in, answers heartbeats,\n"
     "database requests and record searches, records pan-tilt-zoom commands,\n"
-    "and prints one line per frame it receives. Stops on Ctrl-C.\n"
+    "relays live streams and playbacks of devices, and prints one line per\n"
+    "frame it receives. Stops on Ctrl-C.\n"
+    "\n"
+    "Streams: a live request (fcode 3 by device, 4 by channel id) opens the\n"
+    "device channel through libdevcore and its plug-ins (\"file\" channels,\n"
+    "simulated Hikvision recorders from OV_HIKSIM_FILE, ...) once for all its\n"
+    "clients and sends every frame as the device gives it: \"d\" the bytes,\n"
+    "\"pts\" the time, \"t\" the frame kind (1 H.264, 4 vendor block, 5 vendor\n"
+    "header), \"st\" the stream type (0 H.264, 1 Hikvision). \"streammode\" bit 0\n"
+    "asks for the sub stream, bit 1 for H.264 frames instead of the device's\n"
+    "own stream. A client that falls behind by more than its queue loses\n"
+    "frames up to the next key frame. A playback request (12, 13) streams the\n"
+    "device's playback of the range, or the channel's \"playbackFile\", as\n"
+    "fast as the client takes it. Refused streams answer -1 (see the log).\n"
+    "\n"
+    "Stream faults while running (signals to the process):\n"
+    "  SIGUSR1  close every stream connection\n"
+    "  SIGUSR2  stall every stream connection (write nothing) for --stall-ms\n"
+    "  SIGHUP   restart: close everything, listen again on the same port\n"
     "\n"
     "options (applied after --config, in this order):\n"
     "  --config FILE         JSON configuration (comments allowed), see below\n"
@@ -36,6 +56,16 @@ const char* const kUsage =
     "                        times as \"2026-01-02 03:04:05\"\n"
     "  --delay FCODE:MS      answer this function code after MS ms (-1: never)\n"
     "  --retcode FCODE:CODE  answer this function code with this retcode\n"
+    "  --channel ID=TYPE,ADDR,USER,PASSWORD,CHAN\n"
+    "                        a channel id for fcodes 4 and 13; repeatable;\n"
+    "                        for type \"file\" CHAN is the media file\n"
+    "  --playback-file ID=FILE  what a playback of channel ID sends (as\n"
+    "                        stream type 1) instead of the device's playback\n"
+    "  --queue-frames N      live frames a client may have waiting (default 256)\n"
+    "  --queue-bytes N       and their bytes (default 8388608)\n"
+    "  --drop-after N        close each stream connection after N frames\n"
+    "  --stall-after N       stall each stream connection after N frames\n"
+    "  --stall-ms MS         how long a stall lasts (default 20000)\n"
     "  --quiet               print only the listening line\n"
     "\n"
     "JSON configuration:\n"
@@ -140,6 +170,43 @@ smssim::SimConfig configFrom(int argc, char** argv, bool* quiet) {
             smssim::AnswerScript& script = config.answers[static_cast<int32_t>(numberOf(parts.first, opt))];
             script.retcodeSet = true;
             script.retcode = static_cast<int32_t>(numberOf(parts.second, opt));
+        } else if (opt == "--channel") {
+            const auto parts = pairOf(value, '=', opt);
+            std::vector<std::string> fields;
+            std::size_t from = 0;
+            for (std::size_t comma; (comma = parts.second.find(',', from)) != std::string::npos && fields.size() < 4;
+                 from = comma + 1) {
+                fields.push_back(parts.second.substr(from, comma - from));
+            }
+            fields.push_back(parts.second.substr(from));
+            if (fields.size() != 5 || fields[0].empty()) {
+                throw UsageError("--channel wants ID=TYPE,ADDR,USER,PASSWORD,CHAN");
+            }
+            smssim::SimChannel& c = config.channels[parts.first];
+            c.devtype = fields[0];
+            c.addr = fields[1];
+            c.user = fields[2];
+            c.password = fields[3];
+            c.chan = fields[4];
+        } else if (opt == "--playback-file") {
+            const auto parts = pairOf(value, '=', opt);
+            config.channels[parts.first].playbackFile = parts.second;
+        } else if (opt == "--queue-frames" || opt == "--queue-bytes") {
+            const long long n = numberOf(value, opt);
+            if (n < 1) {
+                throw UsageError(opt + " wants at least 1");
+            }
+            (opt == "--queue-frames" ? config.relay.queueFrames : config.relay.queueBytes) =
+                static_cast<std::size_t>(n);
+        } else if (opt == "--drop-after" || opt == "--stall-after") {
+            const long long n = numberOf(value, opt);
+            if (n < 0) {
+                throw UsageError(opt + " wants 0 or more");
+            }
+            (opt == "--drop-after" ? config.streamFaults.dropAfterFrames : config.streamFaults.stallAfterFrames) =
+                static_cast<uint64_t>(n);
+        } else if (opt == "--stall-ms") {
+            config.streamFaults.stallMs = static_cast<int>(numberOf(value, opt));
         } else {
             throw UsageError("unknown option " + opt);
         }
@@ -158,7 +225,8 @@ int main(int argc, char** argv) {
     }
     try {
         bool quiet = false;
-        smssim::SimServer server(configFrom(argc, argv, &quiet));
+        const smssim::SimConfig config = configFrom(argc, argv, &quiet);
+        smssim::SimServer server(config);
         if (!quiet) {
             server.setLog([](const std::string& line) {
                 std::printf("smssim: %s\n", line.c_str());
@@ -169,9 +237,32 @@ int main(int argc, char** argv) {
         std::printf("smssim: listening on %s\n", server.address().c_str());
         std::fflush(stdout);
 
+        const int stallMs = config.streamFaults.stallMs > 0 ? config.streamFaults.stallMs : 20000;
         boost::asio::io_context signals;
         boost::asio::signal_set stopOn(signals, SIGINT, SIGTERM);
-        stopOn.async_wait([](const boost::system::error_code&, int) {});
+        stopOn.async_wait([&signals](const boost::system::error_code&, int) { signals.stop(); });
+        boost::asio::signal_set faults(signals, SIGUSR1, SIGUSR2, SIGHUP);
+        std::function<void()> awaitFault = [&] {
+            faults.async_wait([&](const boost::system::error_code& ec, int signal) {
+                if (ec) {
+                    return;
+                }
+                if (signal == SIGUSR1) {
+                    std::printf("smssim: dropping every stream connection\n");
+                    server.dropStreams();
+                } else if (signal == SIGUSR2) {
+                    std::printf("smssim: stalling every stream connection for %d ms\n", stallMs);
+                    server.stallStreams(stallMs);
+                } else {
+                    std::printf("smssim: restarting\n");
+                    server.restart();
+                    std::printf("smssim: listening on %s\n", server.address().c_str());
+                }
+                std::fflush(stdout);
+                awaitFault();
+            });
+        };
+        awaitFault();
         signals.run();
 
         server.stop();
