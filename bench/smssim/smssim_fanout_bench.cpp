@@ -59,8 +59,8 @@ double processCpu(pid_t pid) {
 
 // The child: the recorder and the server, until it is told to end.
 [[noreturn]] void serve(int portPipe) {
-    const std::string stream = pstest::WriteFile(
-        "fanout.ps", pstest::MakeHikStream(pstest::FakeVideo(kPictures, 0, 25, kPictureBytes)));
+    const std::string stream =
+        pstest::WriteFile("fanout.ps", pstest::MakeHikStream(pstest::FakeVideo(kPictures, 0, 25, kPictureBytes)));
     const std::string device = R"({"host": "127.0.0.1", "port": 8000, "users": {"admin": "12345"},
         "analogChannels": 1, "pacing": "realtime", "channels": {"*": {"main": ")" +
                                stream + R"("}}})";
@@ -133,7 +133,9 @@ Phase watch(pid_t server, uint16_t port, int n, double seconds) {
             while (!stop) {
                 auto m = p->client->media(5000);
                 if (!m) {
-                    ++p->missing;  // the stream ended or stalled
+                    if (!stop) {
+                        ++p->missing;  // the stream ended or stalled
+                    }
                     return;
                 }
                 const int index = m->d.size() > 5 ? (m->d[5] & 0x7F) : -1;
@@ -150,27 +152,28 @@ Phase watch(pid_t server, uint16_t port, int n, double seconds) {
     std::this_thread::sleep_for(std::chrono::seconds(1));  // every viewer past its first frames
     const double cpu0 = processCpu(server);
     long frames0 = 0;
+    long bytes0 = 0;
     for (auto& v : viewers) {
         frames0 += v->frames;
+        bytes0 += v->bytes;
     }
     const auto t0 = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     const double cpu = processCpu(server) - cpu0;
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    Phase p{cpu, elapsed, 0, 0, 0};
+    Phase p{cpu, elapsed, -frames0, 0, 0};
+    long bytes = -bytes0;
     for (auto& v : viewers) {
         p.frames += v->frames;
+        bytes += v->bytes;
     }
-    p.frames -= frames0;
+    p.kbits = bytes * 8.0 / 1000.0 / elapsed / n;
     stop = true;
-    long bytes = 0;
     for (auto& v : viewers) {
         v->client->close();  // ends a read in progress
         v->reader.join();
         p.missing += v->missing;
-        bytes += v->bytes;
     }
-    p.kbits = bytes * 8.0 / 1000.0 / (elapsed + 1.0) / n;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the server lets the channel go
     return p;
 }
@@ -212,9 +215,10 @@ int main(int argc, char** argv) {
     const double perSecondOne = one.serverCpu / one.seconds;
     const double perSecondMany = many.serverCpu / many.seconds;
     std::printf("fan-out of one %.1f Mbit/s channel, %.0f s per phase\n", kPictureBytes * 8 * 25 / 1e6, seconds);
-    std::printf("  1 viewer:   server CPU %.4f s/s, frames %ld, missing %ld\n", perSecondOne, one.frames, one.missing);
-    std::printf("  32 viewers: server CPU %.4f s/s, frames %ld, missing %ld\n", perSecondMany, many.frames,
-                many.missing);
+    std::printf("  1 viewer:   server CPU %.4f s/s, frames %ld, missing %ld, %.0f kbit/s a viewer\n", perSecondOne,
+                one.frames, one.missing, one.kbits);
+    std::printf("  32 viewers: server CPU %.4f s/s, frames %ld, missing %ld, %.0f kbit/s a viewer\n", perSecondMany,
+                many.frames, many.missing, many.kbits);
     std::printf("  server CPU per viewer at 32: %.5f s/s; the single viewer's: %.5f s/s; ratio %.2f\n",
                 perSecondMany / 32, perSecondOne, perSecondOne > 0 ? perSecondMany / 32 / perSecondOne : 0.0);
     std::printf("  every viewer received every frame: %s\n", one.missing + many.missing == 0 ? "yes" : "NO");
