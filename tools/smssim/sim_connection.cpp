@@ -1,6 +1,5 @@
 #include "sim_connection.h"
 
-#include <boost/asio/post.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
@@ -55,7 +54,7 @@ void SimConnection::send(const sms::KelMsgPtr& msg) {
     if (!open_) {
         return;
     }
-    queue_.push_back(Queued{msg, false, 0, nullptr});
+    queue_.push_back(Queued{msg, false, false, 0, nullptr});
     writeNext();
 }
 
@@ -63,7 +62,7 @@ void SimConnection::sendAlone(const sms::KelMsgPtr& msg) {
     if (!open_) {
         return;
     }
-    queue_.push_back(Queued{msg, true, 0, nullptr});
+    queue_.push_back(Queued{msg, true, false, 0, nullptr});
     writeNext();
 }
 
@@ -114,7 +113,7 @@ void SimConnection::sendMedia(const sms::KelMsgPtr& msg, std::size_t bytes, bool
     }
     queuedFrames_ += 1;
     queuedBytes_ += bytes;
-    queue_.push_back(Queued{msg, false, bytes, nullptr});
+    queue_.push_back(Queued{msg, false, true, bytes, nullptr});
     noteQueued();
     writeNext();
 }
@@ -125,7 +124,7 @@ void SimConnection::sendPaced(const sms::KelMsgPtr& msg, std::size_t bytes, std:
     }
     queuedFrames_ += 1;
     queuedBytes_ += bytes;
-    queue_.push_back(Queued{msg, false, bytes, std::move(written)});
+    queue_.push_back(Queued{msg, false, true, bytes, std::move(written)});
     noteQueued();
     writeNext();
 }
@@ -195,7 +194,7 @@ void SimConnection::writeNext() {
             if (!self->open_) {
                 return;  // closed by a feeder; the counts went with the queue
             }
-            if (q.mediaBytes == 0) {
+            if (!q.media) {
                 continue;
             }
             self->queuedFrames_ -= 1;

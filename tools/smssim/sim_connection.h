@@ -85,7 +85,8 @@ private:
     struct Queued {
         sms::KelMsgPtr msg;
         bool alone;
-        std::size_t mediaBytes = 0;  // 0: not media
+        bool media;
+        std::size_t mediaBytes;
         std::function<void()> written;
     };
     std::deque<Queued> queue_;

@@ -72,7 +72,7 @@ TEST_F(RelayTest, DroppingStreamsClosesOnlyStreamConnections) {
     server_->dropStreams();
     EXPECT_TRUE(client->endsWithin(20000));
     EXPECT_TRUE(server_->waitFor([&] { return server_->relayStats().openChannels == 0; }, 20000));
-    EXPECT_EQ(1u, server_->openConnections());
+    EXPECT_TRUE(server_->waitFor([&] { return server_->openConnections() == 1; }, 20000));
     EXPECT_EQ(0, idle.exchange(sms::dbInfoDoc(3)));
 }
 
