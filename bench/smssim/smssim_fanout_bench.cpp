@@ -221,6 +221,8 @@ int main(int argc, char** argv) {
                 many.frames, many.missing, many.kbits);
     std::printf("  server CPU per viewer at 32: %.5f s/s; the single viewer's: %.5f s/s; ratio %.2f\n",
                 perSecondMany / 32, perSecondOne, perSecondOne > 0 ? perSecondMany / 32 / perSecondOne : 0.0);
+    std::printf("  each viewer beyond the first: %.5f s/s (the device channel and its demultiplexing are paid once)\n",
+                (perSecondMany - perSecondOne) / 31);
     std::printf("  every viewer received every frame: %s\n", one.missing + many.missing == 0 ? "yes" : "NO");
     return one.missing + many.missing == 0 ? 0 : 1;
 }
