@@ -309,12 +309,15 @@ void KelSession::dispatch(const KelMsgPtr& msg, const SockTokenPtr& token) {
             // The token travels with the frame: nothing more is read until the
             // consumer is done with it, so a slow consumer slows the server
             // through TCP instead of filling memory.
+            // The frame holds its session too: the session, and with it the
+            // stream, ends only once no frame of it is being delivered.
             struct Held {
+                boost::shared_ptr<KelSession> session;
                 KelMsgPtr msg;
                 SockTokenPtr token;
                 boost::shared_ptr<ProcessTimeHelper> helper;
             };
-            const FrameHold hold = boost::make_shared<Held>(Held{msg, token, helper});
+            const FrameHold hold = boost::make_shared<Held>(Held{shared_from_this(), msg, token, helper});
             boost::asio::post(*work_, [callback, msg, hold] { deliverMedia(callback, msg, hold); });
             break;
         }
