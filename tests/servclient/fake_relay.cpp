@@ -197,6 +197,11 @@ void FakeRelay::serve(int fd) {
         if (fcode != FC_HEARTBEAT) {
             answer.i32("retcode", code);
         }
+        if (fcode == FC_FIND_BY_DEVICE || fcode == FC_FIND_BY_ID) {
+            bson_t list;
+            bson_append_array_begin(answer.raw(), "filelist", -1, &list);
+            bson_append_array_end(answer.raw(), &list);
+        }
         if (!sendDoc(fd, *writing, answer.finish())) {
             break;
         }
