@@ -422,7 +422,7 @@ void KelSession::reconnect() {
         }
     });
     const boost::weak_ptr<KelSession> weak(shared_from_this());
-    attempt->sock->async_connect(parseServerAddress(address_), [weak, attempt](const error_code& ec) {
+    attempt->sock->async_connect(endpoint_, [weak, attempt](const error_code& ec) {
         auto s = weak.lock();
         if (!s) {
             return attempt->fail();
