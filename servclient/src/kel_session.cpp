@@ -417,6 +417,7 @@ void KelSession::reconnect() {
     attempt->deadline.expires_after(std::chrono::milliseconds(kReconnectDeadlineMs));
     attempt->deadline.async_wait([attempt](const error_code& ec) {
         if (!ec) {
+            attempt->timedOut = true;
             error_code ignored;
             attempt->sock->close(ignored);
         }
@@ -479,6 +480,10 @@ void KelSession::onReloggedIn(const boost::shared_ptr<Attempt>& attempt, const K
 }
 
 void KelSession::installSocket(const boost::shared_ptr<Attempt>& attempt) {
+    if (attempt->timedOut) {
+        // a step that completed just before the deadline closed its socket
+        return attemptFailed(attempt);
+    }
     attempt->deadline.cancel();
     reconnecting_ = false;
     readAhead_ = boost::make_shared<ReadAhead>();

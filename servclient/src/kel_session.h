@@ -137,6 +137,7 @@ private:
         void fail();
         SocketPtr sock;
         boost::asio::steady_timer deadline;
+        bool timedOut = false;
     };
     void reconnect();
     void attemptFailed(const boost::shared_ptr<Attempt>& attempt);
