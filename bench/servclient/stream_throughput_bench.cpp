@@ -19,6 +19,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/make_shared.hpp>
 
 #include "bson_fields.h"
 #include "bson_msg.h"
