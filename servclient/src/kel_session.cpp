@@ -36,7 +36,8 @@ KelSession::KelSession(IoContextPtr net, IoContextPtr work)
       work_(std::move(work)),
       readAhead_(boost::make_shared<ReadAhead>()),
       lastHeartbeat_(KelClock::now()),
-      processTime_(boost::make_shared<ProcessTime>()) {}
+      processTime_(boost::make_shared<ProcessTime>()),
+      deliveryMark_(boost::make_shared<const int>(0)) {}
 
 boost::shared_ptr<KelSession> KelSession::create() {
     IoContextPtr work = workIosMan()->service();
@@ -309,15 +310,16 @@ void KelSession::dispatch(const KelMsgPtr& msg, const SockTokenPtr& token) {
             // The token travels with the frame: nothing more is read until the
             // consumer is done with it, so a slow consumer slows the server
             // through TCP instead of filling memory.
-            // The frame holds its session too: the session, and with it the
-            // stream, ends only once no frame of it is being delivered.
+            // The frame holds the session's delivery mark, not the session:
+            // closing a stream waits for the mark, while a frame left in a
+            // stopped pool keeps nothing alive that owns the pool.
             struct Held {
-                boost::shared_ptr<KelSession> session;
+                boost::shared_ptr<const int> mark;
                 KelMsgPtr msg;
                 SockTokenPtr token;
                 boost::shared_ptr<ProcessTimeHelper> helper;
             };
-            const FrameHold hold = boost::make_shared<Held>(Held{shared_from_this(), msg, token, helper});
+            const FrameHold hold = boost::make_shared<Held>(Held{deliveryMark_, msg, token, helper});
             boost::asio::post(*work_, [callback, msg, hold] { deliverMedia(callback, msg, hold); });
             break;
         }

@@ -109,6 +109,9 @@ public:
     bool connected() const { return connected_.load(); }
     std::size_t waiterCount() const;
     const IoContextPtr& netService() const { return net_; }
+    // Held by every media frame while it is delivered or kept by its
+    // consumer: expired once the session is gone and no frame of it is left.
+    boost::weak_ptr<const int> deliveryMark() const { return deliveryMark_; }
 
 private:
     KelSession(IoContextPtr net, IoContextPtr work);
@@ -184,6 +187,7 @@ private:
     boost::shared_ptr<SockTokenM> readLane_;
     boost::shared_ptr<SockTokenM> writeLane_;
     boost::shared_ptr<ProcessTime> processTime_;
+    boost::shared_ptr<const int> deliveryMark_;
 };
 
 typedef boost::shared_ptr<KelSession> KelSessionPtr;

@@ -129,14 +129,15 @@ int32_t closeStream(int32_t handle) {
         return -1;
     }
     const boost::weak_ptr<KelSession> weak(stream->session);
+    const boost::weak_ptr<const int> delivering = stream->session->deliveryMark();
     stream.reset();
     if (t_deliveringStream == handle) {
         // Waiting here would wait for ourselves: the frame being delivered
-        // holds the session until this callback returns.
+        // is only done when this callback returns.
         return 0;
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStopWaitMs);
-    while (!weak.expired()) {
+    while (!weak.expired() || !delivering.expired()) {
         if (std::chrono::steady_clock::now() >= deadline) {
             return -1;  // a consumer still holds a frame of it
         }

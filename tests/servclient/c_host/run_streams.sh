@@ -22,6 +22,7 @@ read -r -a pc <<<"$(pkg-config --cflags --libs ov-servclient)" || fail "pkg-conf
   -o "$work/streams" "${pc[@]}" -lpthread 2>"$work/compile.txt" || fail "streams.c: $(cat "$work/compile.txt")"
 
 start_smssim "$relay" "$work/relay.txt"
-"$work/streams" "$sim_addr" >"$work/out.txt" 2>&1 || fail "streams: $(cat "$work/out.txt")"
+# standard error carries the device layer's notes on plug-ins it cannot load
+"$work/streams" "$sim_addr" >"$work/out.txt" 2>"$work/err.txt" || fail "streams: $(cat "$work/out.txt" "$work/err.txt")"
 expect_eq "streams printed" "$(cat "$work/out.txt")" "all 29 exports"
 echo "C host streams: all checks passed"
