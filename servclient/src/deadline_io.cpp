@@ -84,30 +84,34 @@ bool connectWithin(const SocketPtr& sock, const boost::asio::ip::tcp::endpoint& 
     return state->ok;
 }
 
-KelMsgPtr exchangeWithin(const SocketPtr& sock, const KelMsgPtr& request, int64_t timeoutMs) {
-    auto state = boost::make_shared<Completion>();
+void asyncExchange(const SocketPtr& sock, const KelMsgPtr& request, ExchangeDone done) {
     // the handlers own what the pending operations read into and write from,
     // so a caller that gave up cannot leave them with freed memory
     auto header = boost::make_shared<std::array<uint8_t, kHeaderSize>>();
-    boost::asio::post(sock->get_executor(), [sock, request, state, header] {
-        boost::asio::async_write(
-            *sock, request->outputRanges(), [sock, request, state, header](const error_code& ec, std::size_t) {
-                if (ec) {
-                    return state->finish(false);
-                }
-                boost::asio::async_read(
-                    *sock, boost::asio::buffer(*header), [sock, state, header](const error_code& ec, std::size_t) {
-                        const uint32_t length = ec ? 0 : decodeLength(header->data());
-                        if (ec || !lengthInRange(length)) {
-                            return state->finish(false);
-                        }
-                        auto answer = boost::make_shared<DataMsg>(length);
-                        boost::asio::async_read(*sock, boost::asio::buffer(answer->payloadArea(), length),
-                                                [state, answer](const error_code& ec, std::size_t) {
-                                                    state->finish(!ec, ec ? KelMsgPtr() : answer);
-                                                });
-                    });
-            });
+    boost::asio::async_write(
+        *sock, request->outputRanges(), [sock, request, header, done](const error_code& ec, std::size_t) {
+            if (ec) {
+                return done(KelMsgPtr());
+            }
+            boost::asio::async_read(
+                *sock, boost::asio::buffer(*header), [sock, header, done](const error_code& ec, std::size_t) {
+                    const uint32_t length = ec ? 0 : decodeLength(header->data());
+                    if (ec || !lengthInRange(length)) {
+                        return done(KelMsgPtr());
+                    }
+                    auto answer = boost::make_shared<DataMsg>(length);
+                    boost::asio::async_read(*sock, boost::asio::buffer(answer->payloadArea(), length),
+                                            [answer, done](const error_code& ec, std::size_t) {
+                                                done(ec ? KelMsgPtr() : KelMsgPtr(answer));
+                                            });
+                });
+        });
+}
+
+KelMsgPtr exchangeWithin(const SocketPtr& sock, const KelMsgPtr& request, int64_t timeoutMs) {
+    auto state = boost::make_shared<Completion>();
+    boost::asio::post(sock->get_executor(), [sock, request, state] {
+        asyncExchange(sock, request, [state](const KelMsgPtr& answer) { state->finish(bool(answer), answer); });
     });
     if (!state->waitFor(timeoutMs)) {
         closeOnItsThread(sock);

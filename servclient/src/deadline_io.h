@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/function.hpp>
 #include <boost/shared_ptr.hpp>
 
 #include "kel_msg.h"
@@ -28,5 +29,11 @@ bool connectWithin(const SocketPtr& sock, const boost::asio::ip::tcp::endpoint& 
 // range is checked, not the magic. Null on a length out of range, a short
 // read, a socket error or the deadline.
 KelMsgPtr exchangeWithin(const SocketPtr& sock, const KelMsgPtr& request, int64_t timeoutMs);
+
+// The same exchange without a waiting thread: to be started on the socket's
+// own thread; done runs there once, with null on any failure. Whoever owns
+// the deadline closes the socket, which ends it with null.
+typedef boost::function<void(const KelMsgPtr& answer)> ExchangeDone;
+void asyncExchange(const SocketPtr& sock, const KelMsgPtr& request, ExchangeDone done);
 
 }  // namespace sms

@@ -174,4 +174,12 @@ BsonDocPtr playbackByIdDoc(int32_t sn, const std::string& chnlid, const OV::DevT
     return b.finish();
 }
 
+BsonDocPtr liveDoc(int32_t sn, const StreamAddress& where, int32_t streamMode) {
+    return where.byId ? liveByIdDoc(sn, where.id, streamMode) : liveByDeviceDoc(sn, where.dev, streamMode);
+}
+
+BsonDocPtr playbackDoc(int32_t sn, const StreamAddress& where, const OV::DevTime& start, const OV::DevTime& end) {
+    return where.byId ? playbackByIdDoc(sn, where.id, start, end) : playbackByDeviceDoc(sn, where.dev, start, end);
+}
+
 }  // namespace sms

@@ -44,6 +44,14 @@ struct DeviceChannel {
     std::string chan;
 };
 
+// What a stream or playback names: the server's channel id, or a device
+// channel. Owns its texts, so a request can be repeated at any later time.
+struct StreamAddress {
+    bool byId = true;
+    std::string id;
+    DeviceChannel dev;
+};
+
 // address "@" user ":" password; empty parts contribute nothing, the
 // separators are always there.
 std::string devAddr(const std::string& addr, const std::string& user, const std::string& passw);
@@ -67,6 +75,9 @@ BsonDocPtr findByDeviceDoc(int32_t sn, const OV::DevTime& start, const OV::DevTi
 BsonDocPtr findByIdDoc(int32_t sn, const OV::DevTime& start, const OV::DevTime& end, const std::string& chnlid);
 BsonDocPtr playbackByDeviceDoc(int32_t sn, const DeviceChannel& dev, const OV::DevTime& start, const OV::DevTime& end);
 BsonDocPtr playbackByIdDoc(int32_t sn, const std::string& chnlid, const OV::DevTime& start, const OV::DevTime& end);
+// fcode 4 or 3, 13 or 12, as the address names the channel
+BsonDocPtr liveDoc(int32_t sn, const StreamAddress& where, int32_t streamMode);
+BsonDocPtr playbackDoc(int32_t sn, const StreamAddress& where, const OV::DevTime& start, const OV::DevTime& end);
 
 // Appends elements in call order; finish() hands the document over.
 class DocBuilder {

@@ -36,7 +36,8 @@ KelSession::KelSession(IoContextPtr net, IoContextPtr work)
       work_(std::move(work)),
       readAhead_(boost::make_shared<ReadAhead>()),
       lastHeartbeat_(KelClock::now()),
-      processTime_(boost::make_shared<ProcessTime>()) {}
+      processTime_(boost::make_shared<ProcessTime>()),
+      deliveryMark_(boost::make_shared<const int>(0)) {}
 
 boost::shared_ptr<KelSession> KelSession::create() {
     IoContextPtr work = workIosMan()->service();
@@ -301,7 +302,7 @@ void KelSession::dispatch(const KelMsgPtr& msg, const SockTokenPtr& token) {
             break;
         case Route::Media: {
             total_ += doc->len;
-            DataCallback callback;
+            PacedDataCallback callback;
             {
                 std::lock_guard<std::mutex> lock(callbackMutex_);
                 callback = dataCallback_;
@@ -309,7 +310,17 @@ void KelSession::dispatch(const KelMsgPtr& msg, const SockTokenPtr& token) {
             // The token travels with the frame: nothing more is read until the
             // consumer is done with it, so a slow consumer slows the server
             // through TCP instead of filling memory.
-            boost::asio::post(*work_, [callback, msg, token, helper] { deliverMedia(callback, msg); });
+            // The frame holds the session's delivery mark, not the session:
+            // closing a stream waits for the mark, while a frame left in a
+            // stopped pool keeps nothing alive that owns the pool.
+            struct Held {
+                boost::shared_ptr<const int> mark;
+                KelMsgPtr msg;
+                SockTokenPtr token;
+                boost::shared_ptr<ProcessTimeHelper> helper;
+            };
+            const FrameHold hold = boost::make_shared<Held>(Held{deliveryMark_, msg, token, helper});
+            boost::asio::post(*work_, [callback, msg, hold] { deliverMedia(callback, msg, hold); });
             break;
         }
         case Route::Ignore:
@@ -343,13 +354,13 @@ void KelSession::deliverAnswer(const KelMsgPtr& msg) {
     }
 }
 
-void KelSession::deliverMedia(const DataCallback& callback, const KelMsgPtr& msg) {
+void KelSession::deliverMedia(const PacedDataCallback& callback, const KelMsgPtr& msg, const FrameHold& hold) {
     try {
         KelStream frame;
         if (!callback || !mediaFrameOf(msg->document(), &frame)) {
             return;  // a malformed frame is dropped; the stream goes on
         }
-        callback(&frame);
+        callback(&frame, hold);
     } catch (...) {
         // whatever the consumer throws ends with this frame
     }
@@ -373,106 +384,118 @@ void KelSession::dropSocket() {
         closeQuietly(socket_);
         socket_.reset();
     }
-    readAhead_->clear();
+    // a fresh buffer: a read aborted by the close may still hold the old one
+    readAhead_ = boost::make_shared<ReadAhead>();
     connected_ = false;
 }
 
 void KelSession::disconnect() {
-    // Through the network thread first: operations aborted by a close just
-    // done release their lanes there before the attempt asks for them.
-    postToNet([](KelSession& self) {
-        const boost::weak_ptr<KelSession> weak(self.shared_from_this());
-        boost::asio::post(*self.work_, [weak] {
-            if (auto s = weak.lock()) {
-                try {
-                    s->reconnect();
-                } catch (...) {
-                }
-            }
-        });
-    });
+    postToNet([](KelSession& self) { self.reconnect(); });
 }
 
 void KelSession::reconnect() {
-    if (connected_) {
-        return;  // an earlier attempt got through
+    if (socket_ || reconnecting_) {
+        return;  // connected again, or an attempt is under way
     }
+    reconnecting_ = true;
     DisconnectNotice notice;
     {
         std::lock_guard<std::mutex> lock(callbackMutex_);
         notice = disconnectNotice_;
     }
     if (notice) {
-        try {
-            notice();
-        } catch (...) {
+        // painting is application work: it must not hold up the connection
+        boost::asio::post(*work_, [notice] {
+            try {
+                notice();
+            } catch (...) {
+            }
+        });
+    }
+    // Connect, login and re-subscription run here one after the other under
+    // one deadline; when it passes, closing the socket ends whichever step is
+    // pending and the attempt fails. The next heartbeat tick tries again.
+    auto attempt = boost::make_shared<Attempt>(*net_);
+    attempt->deadline.expires_after(std::chrono::milliseconds(kReconnectDeadlineMs));
+    attempt->deadline.async_wait([attempt](const error_code& ec) {
+        if (!ec) {
+            attempt->timedOut = true;
+            error_code ignored;
+            attempt->sock->close(ignored);
         }
-    }
-    // Both lanes, or nothing: an earlier read or write is still being
-    // finished, and the next heartbeat tick tries again.
-    SockTokenPtr readToken = readLane_->acquire();
-    if (!readToken) {
-        return;
-    }
-    SockTokenPtr writeToken = writeLane_->acquire();
-    if (!writeToken) {
-        return;
-    }
-    const tcp::endpoint endpoint = parseServerAddress(address_);
-    auto sock = boost::make_shared<tcp::socket>(*net_);
-    auto deadline = boost::make_shared<boost::asio::steady_timer>(*net_);
+    });
     const boost::weak_ptr<KelSession> weak(shared_from_this());
-    const IoContextPtr work = work_;
-    boost::asio::post(*net_, [sock, deadline, endpoint, weak, work, readToken, writeToken] {
-        // an unreachable host must not hold the lanes for minutes
-        deadline->expires_after(std::chrono::milliseconds(kConnectTimeoutMs));
-        deadline->async_wait([sock](const error_code& ec) {
-            if (!ec) {
-                error_code ignored;
-                sock->close(ignored);
-            }
-        });
-        sock->async_connect(endpoint, [weak, sock, deadline, work, readToken, writeToken](const error_code& ec) {
-            deadline->cancel();
-            if (ec) {
-                return;
-            }
-            noDelay(*sock);
-            boost::asio::post(*work, [weak, sock, readToken, writeToken] {
-                if (auto s = weak.lock()) {
-                    try {
-                        s->finishReconnect(sock, readToken, writeToken);
-                    } catch (...) {
-                    }
-                }
-            });
-        });
+    attempt->sock->async_connect(endpoint_, [weak, attempt](const error_code& ec) {
+        auto s = weak.lock();
+        if (!s) {
+            return attempt->fail();
+        }
+        if (ec) {
+            return s->attemptFailed(attempt);
+        }
+        noDelay(*attempt->sock);
+        asyncExchange(attempt->sock, makeMsg(loginDoc(s->nextSn(), s->user_, s->passw_)),
+                      [weak, attempt](const KelMsgPtr& answer) {
+                          if (auto s = weak.lock()) {
+                              s->onReloggedIn(attempt, answer);
+                          } else {
+                              attempt->fail();
+                          }
+                      });
     });
 }
 
-void KelSession::finishReconnect(const SocketPtr& sock, const SockTokenPtr& readToken, const SockTokenPtr& writeToken) {
-    const KelMsgPtr answer = exchangeWithin(sock, makeMsg(loginDoc(nextSn(), user_, passw_)), kRequestTimeoutMs);
+void KelSession::Attempt::fail() {
+    deadline.cancel();
+    error_code ignored;
+    sock->close(ignored);
+}
+
+void KelSession::attemptFailed(const boost::shared_ptr<Attempt>& attempt) {
+    attempt->fail();
+    reconnecting_ = false;
+}
+
+void KelSession::onReloggedIn(const boost::shared_ptr<Attempt>& attempt, const KelMsgPtr& answer) {
     if (answerCode(answer) != 0) {
-        boost::asio::post(*net_, [sock] { closeQuietly(sock); });
-        return;
+        return attemptFailed(attempt);
     }
     Resubscribe resubscribe;
     {
         std::lock_guard<std::mutex> lock(callbackMutex_);
         resubscribe = resubscribe_;
     }
-    if (resubscribe && resubscribe(sock) != 0) {
-        boost::asio::post(*net_, [sock] { closeQuietly(sock); });
-        return;
+    if (!resubscribe) {
+        return installSocket(attempt);
     }
-    // The tokens go with the installing step: their release restarts reading
-    // and writing on the new socket right after it is in place.
-    postToNet([sock, readToken, writeToken](KelSession& self) {
-        self.readAhead_->clear();
-        self.socket_ = sock;
-        self.connected_ = true;
-        self.lastHeartbeat_ = KelClock::now();
+    const boost::weak_ptr<KelSession> weak(shared_from_this());
+    asyncExchange(attempt->sock, resubscribe(), [weak, attempt](const KelMsgPtr& answer) {
+        auto s = weak.lock();
+        if (!s) {
+            return attempt->fail();
+        }
+        if (answerCode(answer) != 0) {
+            return s->attemptFailed(attempt);
+        }
+        s->installSocket(attempt);
     });
+}
+
+void KelSession::installSocket(const boost::shared_ptr<Attempt>& attempt) {
+    if (attempt->timedOut) {
+        // a step that completed just before the deadline closed its socket
+        return attemptFailed(attempt);
+    }
+    attempt->deadline.cancel();
+    reconnecting_ = false;
+    readAhead_ = boost::make_shared<ReadAhead>();
+    socket_ = attempt->sock;
+    connected_ = true;
+    lastHeartbeat_ = KelClock::now();
+    // A lane still held by a frame of the old connection restarts its loop
+    // on this socket when that frame is done.
+    startReading();
+    writeNext();
 }
 
 void KelSession::armHeartbeat() {
@@ -545,6 +568,14 @@ void KelSession::onMeter() {
 }
 
 void KelSession::setDataCallback(DataCallback callback) {
+    PacedDataCallback paced;
+    if (callback) {
+        paced = [callback](KelStream* frame, const FrameHold&) { callback(frame); };
+    }
+    setPacedDataCallback(std::move(paced));
+}
+
+void KelSession::setPacedDataCallback(PacedDataCallback callback) {
     std::lock_guard<std::mutex> lock(callbackMutex_);
     dataCallback_ = std::move(callback);
 }

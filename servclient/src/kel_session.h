@@ -9,9 +9,11 @@
 // Threads: socket work, timers, the queue and the dispatch of incoming frames
 // run on the session's network thread, and so does handing an answer to the
 // request that waits for it: that is a look-up and a wake-up, no application
-// code, and doing it there saves two thread hops per request. Media frames
-// (application callbacks, decoding) and re-connection go to the worker pool,
-// where a slow consumer cannot hold up the network thread. Requests block the
+// code, and doing it there saves two thread hops per request. Re-connection
+// (connect, login, re-subscription) is one asynchronous sequence there too,
+// under one deadline. Media frames (application callbacks, decoding) and the
+// disconnect notice go to the worker pool, where a slow consumer cannot hold
+// up the network thread. Requests block the
 // calling thread. Asynchronous steps hold the session weakly, so the session
 // ends with its last owner.
 
@@ -27,6 +29,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/enable_shared_from_this.hpp>
 #include <boost/function.hpp>
+#include <boost/make_shared.hpp>
 #include <boost/shared_ptr.hpp>
 #include <boost/weak_ptr.hpp>
 
@@ -45,14 +48,23 @@ namespace sms {
 class KelSession : public boost::enable_shared_from_this<KelSession> {
 public:
     typedef boost::function<void(KelStream*)> DataCallback;
-    // Given the new socket after a re-connection (logged in, not yet reading),
-    // asks for the stream again; 0 = success, else the connection is dropped.
-    typedef boost::function<int32_t(const SocketPtr&)> Resubscribe;
-    // Called at the start of every re-connection attempt.
+    // Keeps a media frame, and with it the reading of the connection, for as
+    // long as a copy of it is held: a consumer that cannot take a frame now
+    // holds it and offers it again later, without occupying a thread, while
+    // the server is slowed through TCP.
+    typedef boost::shared_ptr<void> FrameHold;
+    typedef boost::function<void(KelStream*, const FrameHold&)> PacedDataCallback;
+    // Builds the stream request to repeat on a new connection right after its
+    // login, before anything else is read; an answer without "retcode" 0
+    // fails the attempt.
+    typedef boost::function<KelMsgPtr()> Resubscribe;
+    // Called on the worker pool at the start of every re-connection attempt.
     typedef boost::function<void()> DisconnectNotice;
 
     static constexpr int64_t kRequestTimeoutMs = 5000;  // every request, and the login exchange
     static constexpr int64_t kConnectTimeoutMs = 5000;
+    // connect, login and re-subscription of one re-connection attempt together
+    static constexpr int64_t kReconnectDeadlineMs = 5000;
     static constexpr int64_t kHeartbeatMs = 5000;
     static constexpr int64_t kSilenceLimitMs = 15000;
     static constexpr int64_t kMeterMs = 1000;
@@ -83,6 +95,7 @@ public:
     void send(const KelMsgPtr& msg);
 
     void setDataCallback(DataCallback callback);
+    void setPacedDataCallback(PacedDataCallback callback);
     void setResubscribe(Resubscribe resubscribe);
     void setDisconnectNotice(DisconnectNotice notice);
 
@@ -96,6 +109,9 @@ public:
     bool connected() const { return connected_.load(); }
     std::size_t waiterCount() const;
     const IoContextPtr& netService() const { return net_; }
+    // Held by every media frame while it is delivered or kept by its
+    // consumer: expired once the session is gone and no frame of it is left.
+    boost::weak_ptr<const int> deliveryMark() const { return deliveryMark_; }
 
 private:
     KelSession(IoContextPtr net, IoContextPtr work);
@@ -113,12 +129,23 @@ private:
                    const KelMsgPtr& msg);
     void dispatch(const KelMsgPtr& msg, const SockTokenPtr& token);
     void deliverAnswer(const KelMsgPtr& msg);
-    static void deliverMedia(const DataCallback& callback, const KelMsgPtr& msg);
+    static void deliverMedia(const PacedDataCallback& callback, const KelMsgPtr& msg, const FrameHold& hold);
     void connectionBroken(const SocketPtr& sock, SockTokenPtr token);
     void dropSocket();
     void disconnect();
+    // One re-connection attempt: its socket and its one deadline.
+    struct Attempt {
+        explicit Attempt(boost::asio::io_context& io)
+            : sock(boost::make_shared<boost::asio::ip::tcp::socket>(io)), deadline(io) {}
+        void fail();
+        SocketPtr sock;
+        boost::asio::steady_timer deadline;
+        bool timedOut = false;
+    };
     void reconnect();
-    void finishReconnect(const SocketPtr& sock, const SockTokenPtr& readToken, const SockTokenPtr& writeToken);
+    void attemptFailed(const boost::shared_ptr<Attempt>& attempt);
+    void onReloggedIn(const boost::shared_ptr<Attempt>& attempt, const KelMsgPtr& answer);
+    void installSocket(const boost::shared_ptr<Attempt>& attempt);
     void armHeartbeat();
     void onHeartbeat();
     void startMeter();
@@ -134,10 +161,11 @@ private:
 
     // network thread only
     SocketPtr socket_;
+    bool reconnecting_ = false;
     std::atomic<bool> connected_{false};  // mirrors socket_ for other threads
 
     mutable std::mutex callbackMutex_;
-    DataCallback dataCallback_;
+    PacedDataCallback dataCallback_;
     Resubscribe resubscribe_;
     DisconnectNotice disconnectNotice_;
 
@@ -159,6 +187,7 @@ private:
     boost::shared_ptr<SockTokenM> readLane_;
     boost::shared_ptr<SockTokenM> writeLane_;
     boost::shared_ptr<ProcessTime> processTime_;
+    boost::shared_ptr<const int> deliveryMark_;
 };
 
 typedef boost::shared_ptr<KelSession> KelSessionPtr;

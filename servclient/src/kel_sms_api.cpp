@@ -8,6 +8,8 @@
 #include "handle_registry.h"
 #include "kel_requests.h"
 #include "kel_sms_lib.h"
+#include "live_streams.h"
+#include "playbacks.h"
 
 namespace {
 
@@ -39,6 +41,48 @@ sms::DeviceChannel device(const char* type, const char* addr, const char* user, 
 
 OV::DevTime devTime(int32_t y, int32_t mo, int32_t d, int32_t h, int32_t mi, int32_t s) {
     return OV::DevTime{y, mo, d, h, mi, s};
+}
+
+sms::StreamAddress byId(const char* id) {
+    sms::StreamAddress where;
+    where.id = text(id);
+    return where;
+}
+
+sms::StreamAddress byDevice(const char* type, const char* addr, const char* user, const char* passw, const char* chan) {
+    sms::StreamAddress where;
+    where.byId = false;
+    where.dev = device(type, addr, user, passw, chan);
+    return where;
+}
+
+template <class Opt>
+sms::PlaybackRequest playbackRequest(const Opt& opt, sms::StreamAddress where) {
+    return sms::PlaybackRequest{
+        std::move(where),
+        devTime(opt.startYear, opt.startMonth, opt.startDay, opt.startHour, opt.startMinute, opt.startSecond),
+        devTime(opt.endYear, opt.endMonth, opt.endDay, opt.endHour, opt.endMinute, opt.endSecond)};
+}
+
+int32_t openRaw(int32_t login, const sms::StreamAddress& where, int32_t mode, KelSmsRealDataCallback callback,
+                void* user, int32_t* stream) {
+    if (callback == nullptr || stream == nullptr) {
+        return -1;
+    }
+    return sms::openRawStream(
+        login, where, mode,
+        [callback, user](int32_t handle, const sms::KelStream& frame) {
+            RealData data{handle, frame.st, frame.data, frame.len, frame.pts, user};
+            callback(&data);
+        },
+        stream);
+}
+
+int32_t fileOp(KelSmsFileOpt* opt, int32_t (*op)(int32_t, const std::string&)) {
+    if (opt == nullptr || opt->path == nullptr) {
+        return -1;
+    }
+    return op(opt->stream, opt->path);
 }
 
 template <class T>
@@ -170,6 +214,119 @@ KELSMS_API int32_t KelSms_PTZCtrol_ByID(KelSmsPtzByIdOpt* opt) {
         const sms::KelSessionPtr session = HandleRegistry::instance().find<KelSession>(opt->login);
         return session ? sms::ptzById(*session, text(opt->id), opt->cmd, opt->param) : -1;
     });
+}
+
+KELSMS_API int32_t KelSms_GetrealStream(KelSmsRealStreamOpt* opt, int32_t* stream) {
+    return guarded([&] {
+        return opt == nullptr ? -1
+                              : openRaw(opt->login, byDevice(opt->type, opt->addr, opt->user, opt->passw, opt->chan),
+                                        opt->mode, opt->callback, opt->userData, stream);
+    });
+}
+
+KELSMS_API int32_t KelSms_GetrealStreamByID(KelSmsRealStreamByIdOpt* opt, int32_t* stream) {
+    return guarded([&] {
+        return opt == nullptr ? -1
+                              : openRaw(opt->login, byId(opt->id), opt->mode, opt->callback, opt->userData, stream);
+    });
+}
+
+KELSMS_API int32_t KelSms_Playrealstream(KelSmsRealPlayOpt* opt, int32_t* stream) {
+    return guarded([&] {
+        if (opt == nullptr || stream == nullptr) {
+            return -1;
+        }
+        return sms::openDisplayedStream(opt->login, byDevice(opt->type, opt->addr, opt->user, opt->passw, opt->chan),
+                                        opt->mode, opt->wnd, stream);
+    });
+}
+
+KELSMS_API int32_t KelSms_PlayrealstreamByID(KelSmsRealPlayByIdOpt* opt, int32_t* stream) {
+    return guarded([&] {
+        if (opt == nullptr || stream == nullptr) {
+            return -1;
+        }
+        return sms::openDisplayedStream(opt->login, byId(opt->id), opt->mode, opt->wnd, stream);
+    });
+}
+
+KELSMS_API int32_t KelSms_GetrealStreamSpeed(int32_t stream, OvSmsRealStreamState* state) {
+    return guarded([&] { return state == nullptr ? -1 : sms::streamRate(stream, state); });
+}
+
+KELSMS_API int32_t KelSms_Stoprealstream(int32_t stream) {
+    return guarded([&] { return sms::closeStream(stream); });
+}
+
+KELSMS_API int32_t KelSms_CapturePicture(KelSmsFileOpt* opt) {
+    return guarded([&] { return fileOp(opt, &sms::captureStream); });
+}
+
+KELSMS_API int32_t KelSms_SaveRealData(KelSmsFileOpt* opt) {
+    return guarded([&] {
+        return fileOp(opt, [](int32_t stream, const std::string& path) {
+            return sms::withDecoder(stream, [&path](OV::LivePlayDec& dec) { return dec.StartSave(path.c_str()); });
+        });
+    });
+}
+
+KELSMS_API int32_t KelSms_StopSaveRealData(int32_t stream) {
+    return guarded([&] { return sms::withDecoder(stream, [](OV::LivePlayDec& dec) { return dec.StopSave(); }); });
+}
+
+KELSMS_API int32_t KelSms_PlaySound(int32_t stream) {
+    return guarded([&] { return sms::withDecoder(stream, [](OV::LivePlayDec& dec) { return dec.OpenSound(); }); });
+}
+
+KELSMS_API int32_t KelSms_StopSound(int32_t stream) {
+    return guarded([&] { return sms::withDecoder(stream, [](OV::LivePlayDec& dec) { return dec.CloseSound(); }); });
+}
+
+KELSMS_API int32_t KelSms_PlayBack(KEL_PLAY_BACK_BY_ALL* opt, int32_t* playback) {
+    return guarded([&] {
+        if (opt == nullptr || playback == nullptr) {
+            return -1;
+        }
+        return sms::openPlayback(
+            opt->login, playbackRequest(*opt, byDevice(opt->type, opt->addr, opt->user, opt->passw, opt->chan)),
+            opt->wnd, playback);
+    });
+}
+
+KELSMS_API int32_t KelSms_PlayBack_By_ID(KEL_PLAY_BACK_BY_ID* opt, int32_t* playback) {
+    return guarded([&] {
+        if (opt == nullptr || playback == nullptr) {
+            return -1;
+        }
+        return sms::openPlayback(opt->login, playbackRequest(*opt, byId(opt->id)), opt->wnd, playback);
+    });
+}
+
+KELSMS_API int32_t KelSms_PlayBackSetSpeed(KelSmsPlayBackSpeed* opt) {
+    return guarded([&] { return opt == nullptr ? -1 : sms::playbackSpeed(opt->playback, opt->speed); });
+}
+
+KELSMS_API int32_t KelSms_PlayBackGetOsdTime(KelSmsPlayBackTime* opt) {
+    return guarded([&] {
+        if (opt == nullptr) {
+            return -1;
+        }
+        OV::DevTime t{};
+        const int32_t code = sms::playbackTime(opt->playback, &t);
+        if (code == 0) {
+            opt->year = t.year, opt->month = t.month, opt->day = t.day;
+            opt->hour = t.hour, opt->minute = t.minute, opt->second = t.second;
+        }
+        return code;
+    });
+}
+
+KELSMS_API int32_t KelSms_PlayBackSetOsdTime(KelSmsPlayBackTime* opt) {
+    return guarded([&] { return opt == nullptr ? -1 : sms::restartPlayback(opt->playback); });
+}
+
+KELSMS_API int32_t KelSms_StopPlayBack(int32_t playback) {
+    return guarded([&] { return sms::stopPlayback(playback); });
 }
 
 KELSMS_API int32_t KelSms_CloseHandle(int32_t handle) {

@@ -15,6 +15,8 @@ const std::vector<Command>& commands() {
         {"sms-db", "print a management server's database information", kSmsDbUsage, runSmsDb},
         {"sms-find", "search recordings through a management server", kSmsFindUsage, runSmsFind},
         {"sms-ptz", "send a pan-tilt-zoom command through a management server", kSmsPtzUsage, runSmsPtz},
+        {"sms-live", "watch a live channel through a management server", kSmsLiveUsage, runSmsLive},
+        {"sms-playback", "play a recorded range through a management server", kSmsPlaybackUsage, runSmsPlayback},
     };
     return all;
 }

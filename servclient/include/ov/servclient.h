@@ -76,9 +76,10 @@ typedef struct KelSmsPtzByIdOpt {
 } KelSmsPtzByIdOpt;
 
 /*
- * Records of the live-stream and playback calls. This version does not offer
- * those calls yet; the records are fixed now so that applications and the
- * management-server plug-in are written against their final layout.
+ * Live streams and playbacks run on connections of their own, logged in with
+ * the login handle's credentials; they outlive their login handle. When a
+ * connection breaks, it is made again (login and the stream request again)
+ * every 5 s for as long as the handle lives.
  */
 
 /* One media frame for a raw-stream callback; valid only during the call. */
@@ -209,6 +210,53 @@ KELSMS_API int32_t KelSms_Find_Close(int32_t search);
  */
 KELSMS_API int32_t KelSms_PTZCtrol_Other(KelSmsPtzOpt* opt);
 KELSMS_API int32_t KelSms_PTZCtrol_ByID(KelSmsPtzByIdOpt* opt);
+
+/*
+ * Live streams: 0 and a stream handle, the server's code, or -1. A raw
+ * stream's callback runs on the library's threads, one frame at a time, with
+ * the stream handle set already on the first frame; the connection reads
+ * nothing more while it runs. A displayed stream is decoded by the device
+ * plug-ins into the window; while its connection is made again the window
+ * shows a notice, and the first frame after it gets a fresh decoder.
+ */
+KELSMS_API int32_t KelSms_GetrealStream(KelSmsRealStreamOpt* opt, int32_t* stream);
+KELSMS_API int32_t KelSms_GetrealStreamByID(KelSmsRealStreamByIdOpt* opt, int32_t* stream);
+KELSMS_API int32_t KelSms_Playrealstream(KelSmsRealPlayOpt* opt, int32_t* stream);
+KELSMS_API int32_t KelSms_PlayrealstreamByID(KelSmsRealPlayByIdOpt* opt, int32_t* stream);
+/* Bytes of the last second and in all. */
+KELSMS_API int32_t KelSms_GetrealStreamSpeed(int32_t stream, OvSmsRealStreamState* state);
+/*
+ * Closes the stream and waits until its connection has ended: 0, or -1 for an
+ * unknown handle or when a callback still holds the stream after 10 s (the
+ * handle is closed all the same). Called from the stream's own callback it
+ * returns 0 at once; the connection ends when the callback returns.
+ */
+KELSMS_API int32_t KelSms_Stoprealstream(int32_t stream);
+/* A displayed stream's picture as a JPEG file: 0 or -1. */
+KELSMS_API int32_t KelSms_CapturePicture(KelSmsFileOpt* opt);
+/* A displayed stream's decoder records, plays sound: its result, or -1. */
+KELSMS_API int32_t KelSms_SaveRealData(KelSmsFileOpt* opt);
+KELSMS_API int32_t KelSms_StopSaveRealData(int32_t stream);
+KELSMS_API int32_t KelSms_PlaySound(int32_t stream);
+KELSMS_API int32_t KelSms_StopSound(int32_t stream);
+
+/*
+ * Playback of a time range into a window: 0 and a playback handle, the
+ * server's code, or -1 (also for a start date that does not exist). The texts
+ * are copied: a restart asks for the same range again.
+ */
+KELSMS_API int32_t KelSms_PlayBack(KEL_PLAY_BACK_BY_ALL* opt, int32_t* playback);
+KELSMS_API int32_t KelSms_PlayBack_By_ID(KEL_PLAY_BACK_BY_ID* opt, int32_t* playback);
+/* The decoder's result, or -1 before the first frame arrived. */
+KELSMS_API int32_t KelSms_PlayBackSetSpeed(KelSmsPlayBackSpeed* opt);
+/* The time in the picture: the range's start plus what has been played. */
+KELSMS_API int32_t KelSms_PlayBackGetOsdTime(KelSmsPlayBackTime* opt);
+/*
+ * Plays the range again from its start (only the handle is read). When the
+ * server refuses, the running playback goes on and its code is returned.
+ */
+KELSMS_API int32_t KelSms_PlayBackSetOsdTime(KelSmsPlayBackTime* opt);
+KELSMS_API int32_t KelSms_StopPlayBack(int32_t playback);
 
 KELSMS_API int32_t KelSms_CloseHandle(int32_t handle);
 
