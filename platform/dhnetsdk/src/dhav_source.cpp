@@ -17,7 +17,8 @@ std::shared_ptr<const DhavSource> DhavSource::fromBytes(std::vector<uint8_t> byt
     return std::shared_ptr<const DhavSource>(new DhavSource(std::move(bytes), name));
 }
 
-DhavSource::DhavSource(std::vector<uint8_t> bytes, std::string name) : bytes_(std::move(bytes)), name_(std::move(name)) {
+DhavSource::DhavSource(std::vector<uint8_t> bytes, std::string name)
+    : bytes_(std::move(bytes)), name_(std::move(name)) {
     std::size_t pos = 0;
     while (pos < bytes_.size()) {
         dhav::FrameHeader h;

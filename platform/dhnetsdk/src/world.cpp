@@ -168,8 +168,8 @@ uint32_t World::checkChannel(int32_t loginId, int32_t channel) {
     return s->second.device->hasChannel(channel) ? DH_ERR_NONE : DH_ERR_OPEN_CHANNEL;
 }
 
-uint32_t World::startLive(int32_t loginId, int32_t channel, int32_t streamType, DhRealDataCallback callback,
-                          void* user, int32_t& handle) {
+uint32_t World::startLive(int32_t loginId, int32_t channel, int32_t streamType, DhRealDataCallback callback, void* user,
+                          int32_t& handle) {
     if (streamType != DH_STREAM_MAIN && streamType != DH_STREAM_SUB) {
         return DH_ERR_PARAMETER;
     }

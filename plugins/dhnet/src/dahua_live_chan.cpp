@@ -89,9 +89,9 @@ int32_t DahuaLiveChan::StartPlay() {
         // then keep calling into this channel after its release
         return 0;
     }
-    const int32_t handle = CLIENT_StartRealPlay(login_->loginId(), channel_, 0, streamType_,
-                                                passThrough_ ? &OnPassThroughData : &OnAnalyzerData, 0, this,
-                                                kStartWaitMs);
+    const int32_t handle =
+        CLIENT_StartRealPlay(login_->loginId(), channel_, 0, streamType_,
+                             passThrough_ ? &OnPassThroughData : &OnAnalyzerData, 0, this, kStartWaitMs);
     if (handle == 0) {
         RaiseLastDahuaError();
         std::printf("CLIENT_StartRealPlay failed\n");
@@ -116,8 +116,7 @@ void DahuaLiveChan::OnPassThroughData(int32_t, uint32_t, uint8_t* data, uint32_t
         if (self->callback_.empty()) {
             return;
         }
-        OV::StreamFrame frame = {data, int32_t(size),     OV::FRAME_VENDOR_DATA, TimeOfDayMs(), 0, 0, 1,
-                                 OV::STREAM_DAHUA};
+        OV::StreamFrame frame = {data, int32_t(size), OV::FRAME_VENDOR_DATA, TimeOfDayMs(), 0, 0, 1, OV::STREAM_DAHUA};
         self->callback_(&frame);
     } catch (...) {
         // nothing may leave into the vendor's thread
@@ -142,9 +141,14 @@ void DahuaLiveChan::OnAnalyzerData(int32_t, uint32_t, uint8_t* data, uint32_t si
             if (self->callback_.empty()) {
                 continue;
             }
-            OV::StreamFrame frame = {
-                record.data, record.length, OV::FRAME_H264, time, 0, 0, record.frameSubType == SA_SUBTYPE_KEY ? 1 : 0,
-                OV::STREAM_H264};
+            OV::StreamFrame frame = {record.data,
+                                     record.length,
+                                     OV::FRAME_H264,
+                                     time,
+                                     0,
+                                     0,
+                                     record.frameSubType == SA_SUBTYPE_KEY ? 1 : 0,
+                                     OV::STREAM_H264};
             self->callback_(&frame);
         }
     } catch (...) {

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
+#include <boost/enable_shared_from_this.hpp>
 #include <boost/noncopyable.hpp>
 #include <boost/shared_ptr.hpp>
-#include <boost/enable_shared_from_this.hpp>
 
 #include <ov/contracts.h>
 

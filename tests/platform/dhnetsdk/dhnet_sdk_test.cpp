@@ -89,12 +89,9 @@ TEST_F(DhnetSdkTest, LoginAnswersAsTheDeviceFileSays) {
         uint32_t error;
     };
     const Case cases[] = {
-        {"10.3.0.1", 37777, "admin", "admin", DH_ERR_NONE},
-        {"10.3.0.1", 37778, "admin", "admin", DH_ERR_NETWORK},
-        {"10.3.0.2", 37777, "admin", "admin", DH_ERR_NETWORK},
-        {"10.3.0.1", 37777, "guest", "admin", DH_ERR_NO_USER},
-        {"10.3.0.1", 37777, "admin", "nimda", DH_ERR_PASSWORD},
-        {"10.3.0.1", 37777, nullptr, "admin", DH_ERR_PARAMETER},
+        {"10.3.0.1", 37777, "admin", "admin", DH_ERR_NONE},     {"10.3.0.1", 37778, "admin", "admin", DH_ERR_NETWORK},
+        {"10.3.0.2", 37777, "admin", "admin", DH_ERR_NETWORK},  {"10.3.0.1", 37777, "guest", "admin", DH_ERR_NO_USER},
+        {"10.3.0.1", 37777, "admin", "nimda", DH_ERR_PASSWORD}, {"10.3.0.1", 37777, nullptr, "admin", DH_ERR_PARAMETER},
     };
     for (const Case& c : cases) {
         DhDeviceInfo info = {};
@@ -142,8 +139,8 @@ TEST_F(DhnetSdkTest, LiveBlocksAreTheStreamFileOverAndOver) {
     ASSERT_NE(0, handle);
     {
         std::unique_lock<std::mutex> lock(sink.mutex);
-        ASSERT_TRUE(sink.changed.wait_for(lock, std::chrono::seconds(60),
-                                          [&] { return sink.bytes.size() >= sink.wanted; }));
+        ASSERT_TRUE(
+            sink.changed.wait_for(lock, std::chrono::seconds(60), [&] { return sink.bytes.size() >= sink.wanted; }));
     }
     ASSERT_NE(0, CLIENT_StopRealPlay(handle));
     EXPECT_EQ(0, DhSim_ActivePlays());
@@ -168,13 +165,13 @@ TEST_F(DhnetSdkTest, RealPlayRefusalsGiveTheirCodes) {
         uint32_t error;
     };
     const Case cases[] = {
-        {id, 0, 0, DH_STREAM_MAIN, 0, DH_ERR_OPEN_CHANNEL},  {id, 5, 0, DH_STREAM_MAIN, 0, DH_ERR_OPEN_CHANNEL},
+        {id, 0, 0, DH_STREAM_MAIN, 0, DH_ERR_OPEN_CHANNEL},       {id, 5, 0, DH_STREAM_MAIN, 0, DH_ERR_OPEN_CHANNEL},
         {id + 1, 1, 0, DH_STREAM_MAIN, 0, DH_ERR_INVALID_HANDLE}, {id, 1, 0, 1, 0, DH_ERR_PARAMETER},
-        {id, 1, 0, DH_STREAM_MAIN, 7, DH_ERR_PARAMETER},     {id, 1, 42, DH_STREAM_MAIN, 0, DH_ERR_NOT_SUPPORTED},
+        {id, 1, 0, DH_STREAM_MAIN, 7, DH_ERR_PARAMETER},          {id, 1, 42, DH_STREAM_MAIN, 0, DH_ERR_NOT_SUPPORTED},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(0, CLIENT_StartRealPlay(c.login, c.channel, c.window, c.streamType, nullptr, c.reserved, nullptr,
-                                          1000));
+        EXPECT_EQ(0,
+                  CLIENT_StartRealPlay(c.login, c.channel, c.window, c.streamType, nullptr, c.reserved, nullptr, 1000));
         EXPECT_EQ(c.error, CLIENT_GetLastError()) << c.channel << " " << c.streamType;
     }
     // a play without a callback is a valid handle that sends nothing
@@ -232,7 +229,8 @@ TEST_F(DhnetSdkTest, DeviceFilesAreCheckedWithReasons) {
         {"{\"host\": \"h\", \"users\": {\"a\": \"b\"}, \"channels\": 300}", "\"channels\" must be an integer"},
         {"{\"host\": \"h\", \"users\": {\"a\": \"b\"}, \"channels\": 2, \"streams\": {\"3\": {\"main\": \"x\"}}}",
          "neither one of the device's channels"},
-        {"{\"host\": \"h\", \"users\": {\"a\": \"b\"}, \"channels\": 2, \"streams\": {\"*\": {\"main\": \"/nonexistent\"}}}",
+        {"{\"host\": \"h\", \"users\": {\"a\": \"b\"}, \"channels\": 2, \"streams\": {\"*\": {\"main\": "
+         "\"/nonexistent\"}}}",
          "cannot open"},
     };
     for (const Case& c : cases) {

@@ -76,8 +76,8 @@ public:
     OV::FrameCallback callback() {
         return [this](OV::StreamFrame* f) {
             std::lock_guard<std::mutex> lock(mutex_);
-            frames_.push_back(Frame{f->kind, f->time, f->key, f->streamType,
-                                    std::vector<uint8_t>(f->data, f->data + f->size)});
+            frames_.push_back(
+                Frame{f->kind, f->time, f->key, f->streamType, std::vector<uint8_t>(f->data, f->data + f->size)});
             EXPECT_EQ(0, f->reserved1);
             EXPECT_EQ(0, f->reserved2);
             changed_.notify_all();

@@ -33,19 +33,19 @@ typedef void* SaHandle;
  */
 #pragma pack(push, 4)
 typedef struct SaFrameInfo {
-    int32_t frameType;       /*  0: SA_FRAME_* */
-    int32_t frameSubType;    /*  4: SA_SUBTYPE_* */
-    uint32_t sequence;       /*  8: the frame's sequence number */
-    uint32_t milliseconds;   /* 12: of the time stamp, 0 to 999 */
-    uint8_t reserved1[12];   /* 16 */
-    int32_t length;          /* 28: bytes at data */
+    int32_t frameType;     /*  0: SA_FRAME_* */
+    int32_t frameSubType;  /*  4: SA_SUBTYPE_* */
+    uint32_t sequence;     /*  8: the frame's sequence number */
+    uint32_t milliseconds; /* 12: of the time stamp, 0 to 999 */
+    uint8_t reserved1[12]; /* 16 */
+    int32_t length;        /* 28: bytes at data */
     union {
         const uint8_t* data; /* 32: valid until the next call on the handle */
         uint64_t dataSpace;
     };
-    uint8_t reserved2[24];   /* 40 */
-    uint32_t timeStamp;      /* 64: seconds of the time stamp */
-    uint8_t reserved3[24];   /* 68 */
+    uint8_t reserved2[24]; /* 40 */
+    uint32_t timeStamp;    /* 64: seconds of the time stamp */
+    uint8_t reserved3[24]; /* 68 */
 } SaFrameInfo;
 #pragma pack(pop)
 

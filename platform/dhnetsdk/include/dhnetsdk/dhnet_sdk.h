@@ -35,8 +35,8 @@ extern "C" {
 #define DH_ERR_PARAMETER 0x80000007u
 #define DH_ERR_NOT_INITIALISED 0x80000008u
 #define DH_ERR_NOT_SUPPORTED 0x80000017u
-#define DH_ERR_PASSWORD 0x80000064u       /* wrong password */
-#define DH_ERR_NO_USER 0x80000065u        /* no such user on the device */
+#define DH_ERR_PASSWORD 0x80000064u /* wrong password */
+#define DH_ERR_NO_USER 0x80000065u  /* no such user on the device */
 
 typedef uint32_t DhWindow; /* an X11 window id; 0 for none */
 
@@ -55,8 +55,8 @@ typedef struct DhDeviceInfo {
 typedef void (*DhDisconnectCallback)(int32_t loginId, const char* host, int32_t port, void* user);
 typedef void (*DhReconnectCallback)(int32_t loginId, const char* host, int32_t port, void* user);
 /* A block of a live stream, on the play's own thread. */
-typedef void (*DhRealDataCallback)(int32_t realHandle, uint32_t dataType, uint8_t* data, uint32_t size,
-                                   int32_t param, void* user);
+typedef void (*DhRealDataCallback)(int32_t realHandle, uint32_t dataType, uint8_t* data, uint32_t size, int32_t param,
+                                   void* user);
 
 /* Starts the library (reading the simulated recorders on first use). */
 DHNET_API int32_t CLIENT_Init(DhDisconnectCallback onDisconnect, void* user);

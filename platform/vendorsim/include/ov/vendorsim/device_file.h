@@ -30,7 +30,7 @@ struct DeviceBasics {
     std::string host;
     int32_t port = 0;
     std::map<std::string, std::string> users;  // name -> password
-    bool realTime = true;                       // pace by the stream's clock, else as fast as taken
+    bool realTime = true;                      // pace by the stream's clock, else as fast as taken
 
     std::string key() const { return host + ":" + std::to_string(port); }
     bool admits(const std::string& user, const std::string& password) const;
