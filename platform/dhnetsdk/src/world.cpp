@@ -38,17 +38,8 @@ void World::init() {
     if (!readNow) {
         return;
     }
-    const std::string path = vendorsim::LocateDeviceFile("OV_DHSIM_FILE", "dhsim.json", &kHere);
-    if (path.empty()) {
-        return;
-    }
-    try {
-        loadFile(path);
-    } catch (const std::exception& e) {
-        // the only line the simulator prints: without it a person would see
-        // nothing but failing logins
-        std::fprintf(stderr, "dhsim: %s: %s\n", path.c_str(), e.what());
-    }
+    vendorsim::LoadDeviceFileAtInit("dhsim", "OV_DHSIM_FILE", "dhsim.json", &kHere,
+                                    [this](const std::string& path) { loadFile(path); });
 }
 
 std::vector<std::shared_ptr<LivePlay>> World::takePlays() {

@@ -135,15 +135,7 @@ std::vector<Recording> SimDevice::recordings(int32_t channel) const {
 }
 
 std::vector<std::shared_ptr<SimDevice>> parseDeviceFile(const std::string& text, const std::string& baseFolder) {
-    const Json::Value root = vendorsim::ParseJson(text);
-    if (!root.isObject() || !root["devices"].isArray()) {
-        throw std::runtime_error("the file needs a \"devices\" array");
-    }
-    std::vector<std::shared_ptr<SimDevice>> devices;
-    for (const Json::Value& v : root["devices"]) {
-        devices.push_back(readDevice(v, baseFolder));
-    }
-    return devices;
+    return vendorsim::ReadDeviceList(text, [&baseFolder](const Json::Value& v) { return readDevice(v, baseFolder); });
 }
 
 std::shared_ptr<SimDevice> parseDevice(const std::string& text, const std::string& baseFolder) {

@@ -10,15 +10,19 @@
 namespace hiksim {
 
 // The calling thread's last error, as NET_DVR_GetLastError reports it.
-uint32_t lastError();
-void setLastError(uint32_t error);
+inline uint32_t lastError() {
+    return vendorsim::LastError();
+}
+inline void setLastError(uint32_t error) {
+    vendorsim::SetLastError(error);
+}
 
 // One vendor call of this library (see vendorsim::vendorCall): refused with
 // HC_ERR_NOT_INITIALISED before NET_DVR_Init; a body that throws fails with
 // HC_ERR_PARAMETER. The body returns an HC_ERR_* code.
 template <class Body>
 int32_t vendorCall(const char* function, const std::string& args, int32_t okResult, int32_t failResult, Body body) {
-    const vendorsim::CallCodes codes = {HC_ERR_NONE, HC_ERR_NOT_INITIALISED, HC_ERR_PARAMETER, &setLastError};
+    const vendorsim::CallCodes codes = {HC_ERR_NONE, HC_ERR_NOT_INITIALISED, HC_ERR_PARAMETER};
     return vendorsim::vendorCall(World::get(), codes, function, args, okResult, failResult, body);
 }
 

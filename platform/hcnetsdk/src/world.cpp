@@ -33,17 +33,8 @@ void World::init() {
     if (!readNow) {
         return;
     }
-    const std::string path = vendorsim::LocateDeviceFile("OV_HIKSIM_FILE", "hiksim.json", &kHere);
-    if (path.empty()) {
-        return;
-    }
-    try {
-        loadFile(path);
-    } catch (const std::exception& e) {
-        // the only line the simulator prints: without it a person would see
-        // nothing but failing logins
-        std::fprintf(stderr, "hiksim: %s: %s\n", path.c_str(), e.what());
-    }
+    vendorsim::LoadDeviceFileAtInit("hiksim", "OV_HIKSIM_FILE", "hiksim.json", &kHere,
+                                    [this](const std::string& path) { loadFile(path); });
 }
 
 void World::cleanup() {

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -107,6 +108,19 @@ std::string LocateDeviceFile(const char* envName, const std::string& fileName, c
     }
     const std::string path = LibraryFolderOf(address) + "/" + fileName;
     return std::ifstream(path).good() ? path : std::string();
+}
+
+void LoadDeviceFileAtInit(const char* tag, const char* envName, const std::string& fileName, const void* address,
+                          const std::function<void(const std::string&)>& load) {
+    const std::string path = LocateDeviceFile(envName, fileName, address);
+    if (path.empty()) {
+        return;
+    }
+    try {
+        load(path);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s: %s\n", tag, path.c_str(), e.what());
+    }
 }
 
 }  // namespace vendorsim

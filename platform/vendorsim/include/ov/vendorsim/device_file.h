@@ -1,8 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <json/json.h>
 
@@ -38,6 +42,21 @@ struct DeviceBasics {
 
 // "host", "port" (defaultPort when absent), "users" and "pacing" of a device object.
 DeviceBasics ReadDeviceBasics(const Json::Value& v, int32_t defaultPort);
+// The devices of a device file's "devices" array, each read by readDevice
+// (a function of one device object).
+template <class ReadDevice>
+auto ReadDeviceList(const std::string& text, ReadDevice readDevice) -> std::vector<decltype(readDevice(Json::Value()))> {
+    const Json::Value root = ParseJson(text);
+    if (!root.isObject() || !root["devices"].isArray()) {
+        throw std::runtime_error("the file needs a \"devices\" array");
+    }
+    std::vector<decltype(readDevice(Json::Value()))> devices;
+    for (const Json::Value& v : root["devices"]) {
+        devices.push_back(readDevice(v));
+    }
+    return devices;
+}
+
 // The context prefix of error messages about that device.
 std::string DeviceContext(const DeviceBasics& d);
 
@@ -45,5 +64,12 @@ std::string DeviceContext(const DeviceBasics& d);
 // variable names, else fileName beside the library holding `address` when it
 // exists; "" when there is none.
 std::string LocateDeviceFile(const char* envName, const std::string& fileName, const void* address);
+
+// At a library's first init: hands the device file LocateDeviceFile finds to
+// load. A file that cannot be read is reported on standard error in a line
+// "<tag>: <path>: <reason>", the only line a simulation prints: without it a
+// person would see nothing but failing logins.
+void LoadDeviceFileAtInit(const char* tag, const char* envName, const std::string& fileName, const void* address,
+                          const std::function<void(const std::string&)>& load);
 
 }  // namespace vendorsim

@@ -7,13 +7,17 @@
 
 namespace vendorsim {
 
-// What a vendor library calls its errors, and where it keeps the calling
-// thread's last one (each stand-in has its own).
+// The calling thread's last error, as the library's own "last error" call
+// reports it. Each stand-in links its own copy of this library, with hidden
+// symbols, so each keeps its own.
+uint32_t LastError();
+void SetLastError(uint32_t error);
+
+// What a vendor library calls its errors.
 struct CallCodes {
     uint32_t none;
     uint32_t notInitialised;
     uint32_t parameter;  // also what an exception from a call's body becomes
-    void (*setLastError)(uint32_t);
 };
 
 // Runs one vendor call of a simulation (an object with initialised(),
@@ -43,7 +47,7 @@ int32_t vendorCall(Simulation& sim, const CallCodes& codes, const char* function
     if (failed) {
         result = failResult;
     }
-    codes.setLastError(error);
+    SetLastError(error);
     std::string line = std::string(function) + "(" + args + ") -> " + std::to_string(result);
     if (failed) {
         line += " (error " + std::to_string(error) + ")";
