@@ -15,6 +15,8 @@
 
 #include <ov/devcore.h>
 
+#include <dhnetsdk/dhsim_control.h>
+
 namespace {
 
 std::string env(const char* name) {
@@ -167,4 +169,35 @@ TEST_F(DhnetbridgeE2eTest, ChannelsAndVendorErrorsThroughTheCore) {
     EXPECT_EQ((std::vector<std::string>{"1", "2", "3", "4"}), ids);
     OV::ChanOpt wrong = {"dahua", "127.0.0.1", "admin", "nope", "1"};
     EXPECT_THROW(OV::GetLiveChan(&wrong), OV::ovnexception);
+}
+
+// Above 25 pictures a second the 40 ms steps of one second run into the next;
+// the times must still never go back.
+TEST_F(DhnetbridgeE2eTest, ThirtyPicturesASecondKeepTheirOrder) {
+    const std::string stream = folderOf(env("OV_DHSIM_FILE")) + "/clip30.dhav";
+    const std::string device =
+        "{\"host\": \"127.0.0.1\", \"port\": 37778, \"users\": {\"admin\": \"admin123\"}, "
+        "\"channels\": 1, \"pacing\": \"fast\", \"streams\": {\"*\": {\"main\": \"" +
+        stream + "\"}}}";
+    ASSERT_EQ(0, DhSim_AddDevice(device.c_str())) << DhSim_LastMessage();
+
+    Collected got;
+    got.wanted = 90;
+    OV::ChanOpt chan = {"dahua", "127.0.0.1:37778", "admin", "admin123", "1"};
+    boost::shared_ptr<OV::LiveChan> live = OV::GetLiveH264Chan(&chan);
+    ASSERT_TRUE(live);
+    live->SetCallback(got.callback(), OV::FrameCallback());
+    ASSERT_EQ(0, live->Start());
+    ASSERT_TRUE(got.wait());
+    live.reset();
+
+    EXPECT_EQ(0, got.frames[0].time);
+    for (std::size_t i = 1; i < got.frames.size(); ++i) {
+        EXPECT_GE(got.frames[i].time, got.frames[i - 1].time) << i;
+    }
+    // the third second's first picture is not before its clock
+    EXPECT_GE(got.frames[60].time, 2000);
+    const std::string out = folderOf(env("OV_DHSIM_FILE")) + "/live30.h264";
+    save(got.bytes, out);
+    EXPECT_EQ(90, frameCount(out));
 }
