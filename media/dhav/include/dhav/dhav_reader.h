@@ -12,13 +12,14 @@ namespace dhav {
 // the whole frames they complete, in order. Bytes that do not start a valid
 // header are skipped up to the next "DHAV" (counted in skippedBytes), so a
 // stream joined in the middle or damaged picks up again at the next frame.
-// The buffer holds at most one frame (kHeaderSize + kMaxPayload bytes) plus
-// the block being fed.
+// A caller that takes every whole frame before feeding again keeps the
+// buffer at one unfinished frame (at most kHeaderSize + kMaxPayload bytes)
+// plus the block being fed; one that does not must bound unread() itself.
 class DhavReader {
 public:
     struct Frame {
         FrameHeader header;
-        const uint8_t* payload;  // valid until the next feed() or next()
+        const uint8_t* payload;  // valid until the next feed()
     };
 
     void feed(const uint8_t* data, std::size_t size);
