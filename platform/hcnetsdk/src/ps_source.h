@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include <ov/vendorsim/paced_stream.h>
+
 namespace hiksim {
 
 // A recorder's stream as a file: the 40-byte "IMKH" header, then program-stream
 // packs. The packs are indexed with their system clock reference so that a
 // play can pace the stream as the device would send it.
-class PsSource {
+class PsSource final : public vendorsim::PacedStream {
 public:
     static const std::size_t kHeaderSize = 40;
 
@@ -24,19 +26,21 @@ public:
     static std::shared_ptr<const PsSource> fromBytes(std::vector<uint8_t> bytes, const std::string& name);
 
     const std::string& name() const { return name_; }
-    const uint8_t* header() const { return bytes_.data(); }
-    const uint8_t* body() const { return bytes_.data() + kHeaderSize; }
-    std::size_t bodySize() const { return bytes_.size() - kHeaderSize; }
+    const uint8_t* header() const override { return bytes_.data(); }
+    std::size_t headerSize() const override { return kHeaderSize; }
+    const uint8_t* body() const override { return bytes_.data() + kHeaderSize; }
+    std::size_t bodySize() const override { return bytes_.size() - kHeaderSize; }
     const std::vector<Pack>& packs() const { return packs_; }
 
     // Index of the pack holding body byte `offset`.
     std::size_t packAt(std::size_t offset) const;
+    std::size_t unitAt(std::size_t offset) const override { return packAt(offset); }
     // Milliseconds after the first pack at which pack `index` is due, never
     // less than that of an earlier pack (a clock that steps back does not
     // make the device send faster).
-    int64_t dueMs(std::size_t index) const { return due_[index]; }
+    int64_t dueMs(std::size_t index) const override { return due_[index]; }
     // Time one pass through the file takes before it starts again.
-    int64_t loopMs() const { return loopMs_; }
+    int64_t loopMs() const override { return loopMs_; }
 
 private:
     PsSource(std::vector<uint8_t> bytes, std::string name);

@@ -4,40 +4,10 @@
 #include <memory>
 #include <stdexcept>
 
-#include <json/json.h>
+#include <ov/vendorsim/device_file.h>
 
 namespace hiksim {
 namespace {
-
-Json::Value parseJson(const std::string& text) {
-    Json::CharReaderBuilder builder;
-    builder["allowComments"] = true;
-    builder["collectComments"] = false;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    Json::Value root;
-    std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors)) {
-        throw std::runtime_error("invalid JSON: " + errors);
-    }
-    return root;
-}
-
-std::string where(const SimDevice& d) {
-    return "device \"" + d.key() + "\": ";
-}
-
-int32_t intField(const Json::Value& v, const char* name, int32_t fallback, int32_t lo, int32_t hi,
-                 const std::string& context) {
-    if (!v.isMember(name)) {
-        return fallback;
-    }
-    const Json::Value& f = v[name];
-    if (!f.isInt() || f.asInt() < lo || f.asInt() > hi) {
-        throw std::runtime_error(context + "\"" + name + "\" must be an integer from " + std::to_string(lo) + " to " +
-                                 std::to_string(hi));
-    }
-    return f.asInt();
-}
 
 std::shared_ptr<const PsSource> loadStream(const Json::Value& v, const char* name, const std::string& baseFolder,
                                            const std::string& context) {
@@ -47,11 +17,7 @@ std::shared_ptr<const PsSource> loadStream(const Json::Value& v, const char* nam
     if (!v[name].isString()) {
         throw std::runtime_error(context + "\"" + name + "\" must be a file path");
     }
-    std::string path = v[name].asString();
-    if (!path.empty() && path[0] != '/' && !baseFolder.empty()) {
-        path = baseFolder + "/" + path;
-    }
-    return PsSource::load(path);
+    return PsSource::load(vendorsim::ResolvePath(v[name].asString(), baseFolder));
 }
 
 std::vector<Recording> loadRecordings(const Json::Value& v, const std::shared_ptr<const PsSource>& main,
@@ -101,39 +67,22 @@ ChannelStreams loadStreams(const Json::Value& v, const std::string& baseFolder, 
 }
 
 std::shared_ptr<SimDevice> readDevice(const Json::Value& v, const std::string& baseFolder) {
-    if (!v.isObject() || !v["host"].isString() || v["host"].asString().empty()) {
-        throw std::runtime_error("a device needs a \"host\" text");
-    }
     auto d = std::make_shared<SimDevice>();
-    d->host = v["host"].asString();
-    d->port = intField(v, "port", 8000, 0, 65535, "device \"" + d->host + "\": ");
-    const std::string ctx = where(*d);
-    const Json::Value& users = v["users"];
-    if (!users.isObject() || users.empty()) {
-        throw std::runtime_error(ctx + "\"users\" must map at least one user name to a password");
-    }
-    for (const std::string& name : users.getMemberNames()) {
-        if (!users[name].isString()) {
-            throw std::runtime_error(ctx + "the password of \"" + name + "\" must be a text");
-        }
-        d->users[name] = users[name].asString();
-    }
+    const vendorsim::DeviceBasics basics = vendorsim::ReadDeviceBasics(v, 8000);
+    d->host = basics.host;
+    d->port = basics.port;
+    d->users = basics.users;
+    d->realTime = basics.realTime;
+    const std::string ctx = vendorsim::DeviceContext(basics);
     if (v.isMember("serialNumber")) {
         d->serialNumber = v["serialNumber"].asString();
     }
-    d->analogChannels = intField(v, "analogChannels", 0, 0, 255, ctx);
-    d->firstAnalogChannel = intField(v, "firstAnalogChannel", 1, 0, 255, ctx);
-    d->ipChannels = intField(v, "ipChannels", 0, 0, 65535, ctx);
-    d->firstDigitalChannel = intField(v, "firstDigitalChannel", 33, 0, 0x7FFFFFFF - 65535, ctx);
-    d->firstTalkChannel = intField(v, "firstTalkChannel", 1, 0, 255, ctx);
-    if (v.isMember("pacing")) {
-        const std::string pacing = v["pacing"].asString();
-        if (pacing != "realtime" && pacing != "fast") {
-            throw std::runtime_error(ctx + "\"pacing\" must be \"realtime\" or \"fast\"");
-        }
-        d->realTime = pacing == "realtime";
-    }
-    d->searchWaits = intField(v, "searchWaits", 0, 0, 1000, ctx);
+    d->analogChannels = vendorsim::IntField(v, "analogChannels", 0, 0, 255, ctx);
+    d->firstAnalogChannel = vendorsim::IntField(v, "firstAnalogChannel", 1, 0, 255, ctx);
+    d->ipChannels = vendorsim::IntField(v, "ipChannels", 0, 0, 65535, ctx);
+    d->firstDigitalChannel = vendorsim::IntField(v, "firstDigitalChannel", 33, 0, 0x7FFFFFFF - 65535, ctx);
+    d->firstTalkChannel = vendorsim::IntField(v, "firstTalkChannel", 1, 0, 255, ctx);
+    d->searchWaits = vendorsim::IntField(v, "searchWaits", 0, 0, 1000, ctx);
     const Json::Value& channels = v["channels"];
     if (!channels.isNull() && !channels.isObject()) {
         throw std::runtime_error(ctx + "\"channels\" must be an object");
@@ -186,19 +135,11 @@ std::vector<Recording> SimDevice::recordings(int32_t channel) const {
 }
 
 std::vector<std::shared_ptr<SimDevice>> parseDeviceFile(const std::string& text, const std::string& baseFolder) {
-    const Json::Value root = parseJson(text);
-    if (!root.isObject() || !root["devices"].isArray()) {
-        throw std::runtime_error("the file needs a \"devices\" array");
-    }
-    std::vector<std::shared_ptr<SimDevice>> devices;
-    for (const Json::Value& v : root["devices"]) {
-        devices.push_back(readDevice(v, baseFolder));
-    }
-    return devices;
+    return vendorsim::ReadDeviceList(text, [&baseFolder](const Json::Value& v) { return readDevice(v, baseFolder); });
 }
 
 std::shared_ptr<SimDevice> parseDevice(const std::string& text, const std::string& baseFolder) {
-    return readDevice(parseJson(text), baseFolder);
+    return readDevice(vendorsim::ParseJson(text), baseFolder);
 }
 
 }  // namespace hiksim

@@ -1,43 +1,17 @@
 #include "world.h"
 
-#include <dlfcn.h>
+#include <ov/vendorsim/device_file.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace hiksim {
 namespace {
 
-std::string folderOf(const std::string& path) {
-    const auto sep = path.rfind('/');
-    return sep == std::string::npos ? std::string() : path.substr(0, sep);
-}
-
-std::string libraryFolder() {
-    Dl_info info;
-    if (dladdr(reinterpret_cast<void*>(&folderOf), &info) == 0 || info.dli_fname == nullptr) {
-        return std::string();
-    }
-    return folderOf(info.dli_fname);
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("cannot open \"" + path + "\"");
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-bool fileExists(const std::string& path) {
-    return std::ifstream(path).good();
-}
+// an address inside this library, to find the file beside it
+const int kHere = 0;
 
 }  // namespace
 
@@ -59,19 +33,8 @@ void World::init() {
     if (!readNow) {
         return;
     }
-    const char* env = std::getenv("OV_HIKSIM_FILE");
-    const bool named = env != nullptr && *env != '\0';
-    const std::string path = named ? std::string(env) : libraryFolder() + "/hiksim.json";
-    if (!named && !fileExists(path)) {
-        return;
-    }
-    try {
-        loadFile(path);
-    } catch (const std::exception& e) {
-        // the only line the simulator prints: without it a person would see
-        // nothing but failing logins
-        std::fprintf(stderr, "hiksim: %s: %s\n", path.c_str(), e.what());
-    }
+    vendorsim::LoadDeviceFileAtInit("hiksim", "OV_HIKSIM_FILE", "hiksim.json", &kHere,
+                                    [this](const std::string& path) { loadFile(path); });
 }
 
 void World::cleanup() {
@@ -133,7 +96,7 @@ void World::reset() {
 }
 
 int32_t World::loadFile(const std::string& path) {
-    const auto devices = parseDeviceFile(readFile(path), folderOf(path));
+    const auto devices = parseDeviceFile(vendorsim::ReadTextFile(path), vendorsim::FolderOf(path));
     for (const auto& d : devices) {
         addDevice(d);
     }

@@ -1,5 +1,7 @@
 #include <ov/vendorsim/journal.h>
 
+#include <ov/vendorsim/control_call.h>
+
 namespace vendorsim {
 
 void Journal::add(std::string line) {
@@ -63,6 +65,11 @@ bool FaultPlan::take(const std::string& function, uint32_t& error) {
 void FaultPlan::clear() {
     std::lock_guard<std::mutex> lock(mutex_);
     pending_.clear();
+}
+
+std::string& ControlMessage() {
+    thread_local std::string message;
+    return message;
 }
 
 std::string quoted(const char* text) {

@@ -1,6 +1,6 @@
-#include "stream_pump.h"
+#include <ov/vendorsim/stream_pump.h>
 
-#include "stop_delivery.h"
+#include <ov/vendorsim/stop_delivery.h>
 
 #include <atomic>
 #include <chrono>
@@ -9,13 +9,13 @@
 #include <thread>
 #include <vector>
 
-namespace hiksim {
+namespace vendorsim {
 namespace {
 
 std::atomic<int64_t> g_escaped{0};
 
 // Block sizes: mostly a few kilobytes, now and then a handful of bytes, so a
-// consumer meets packs cut anywhere, even inside a start code.
+// consumer meets units cut anywhere, even inside a start code.
 class ChunkSizes {
 public:
     explicit ChunkSizes(uint32_t seed) : x_(seed | 1u) {}
@@ -33,7 +33,7 @@ private:
 }  // namespace
 
 struct StreamPump::State {
-    std::shared_ptr<const PsSource> source;
+    std::shared_ptr<const PacedStream> source;
     bool realTime;
     uint32_t seed;
     Receiver receiver;
@@ -69,8 +69,10 @@ struct StreamPump::State {
     }
 
     void run() {
-        const PsSource& s = *source;
-        deliver(1, s.header(), PsSource::kHeaderSize);
+        const PacedStream& s = *source;
+        if (s.headerSize() > 0) {
+            deliver(1, s.header(), s.headerSize());
+        }
         ChunkSizes sizes(seed);
         const auto t0 = std::chrono::steady_clock::now();
         for (int64_t pass = 0;; ++pass) {
@@ -81,8 +83,8 @@ struct StreamPump::State {
                 }
                 std::size_t size = std::min(sizes.next(), s.bodySize() - pos);
                 if (realTime) {
-                    // a block leaves once the last pack it touches is due
-                    const int64_t dueMs = pass * s.loopMs() + s.dueMs(s.packAt(pos + size - 1));
+                    // a block leaves once the last unit it touches is due
+                    const int64_t dueMs = pass * s.loopMs() + s.dueMs(s.unitAt(pos + size - 1));
                     if (!waitUntil(t0 + std::chrono::milliseconds(dueMs))) {
                         return;
                     }
@@ -96,7 +98,7 @@ struct StreamPump::State {
     }
 };
 
-StreamPump::StreamPump(std::shared_ptr<const PsSource> source, bool realTime, uint32_t seed, Receiver receiver)
+StreamPump::StreamPump(std::shared_ptr<const PacedStream> source, bool realTime, uint32_t seed, Receiver receiver)
     : state_(std::make_shared<State>()) {
     state_->source = std::move(source);
     state_->realTime = realTime;
@@ -134,4 +136,4 @@ void StreamPump::noteEscapedException() {
     ++g_escaped;
 }
 
-}  // namespace hiksim
+}  // namespace vendorsim

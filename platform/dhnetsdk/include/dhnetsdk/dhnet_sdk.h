@@ -1,0 +1,84 @@
+#pragma once
+
+/*
+ * Our stand-in for the second recorder make's network library: the calls the
+ * Dahua plug-in makes and the record layouts it reads, served by simulated
+ * recorders that live in the calling process (see dhsim_control.h).
+ *
+ * Conventions kept here: a call succeeds with a nonzero result (a login id
+ * or play handle is never 0); after a failure CLIENT_GetLastError gives the
+ * calling thread's error code, one of the 0x8000xxxx codes below (0: none
+ * recorded). Streams are our "DHAV" framing (media/dhav), H.264 inside.
+ */
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define DHNET_API __attribute__((visibility("default")))
+
+/* Data type passed to a real-play data callback: a block of the stream. */
+#define DH_DATA_STREAM 0
+
+/* Stream types of CLIENT_StartRealPlay. */
+#define DH_STREAM_MAIN 0
+#define DH_STREAM_SUB 3
+
+/* Error codes the simulated recorders report (as unsigned 32-bit values). */
+#define DH_ERR_NONE 0u
+#define DH_ERR_NETWORK 0x80000002u        /* nothing answers at that address and port */
+#define DH_ERR_INVALID_HANDLE 0x80000004u /* no such login id or play handle */
+#define DH_ERR_OPEN_CHANNEL 0x80000005u   /* the device has no such channel or stream */
+#define DH_ERR_PARAMETER 0x80000007u
+#define DH_ERR_NOT_INITIALISED 0x80000008u
+#define DH_ERR_NOT_SUPPORTED 0x80000017u
+#define DH_ERR_PASSWORD 0x80000064u /* wrong password */
+#define DH_ERR_NO_USER 0x80000065u  /* no such user on the device */
+
+typedef uint32_t DhWindow; /* an X11 window id; 0 for none */
+
+/* The device information a login fills in. */
+typedef struct DhDeviceInfo {
+    uint8_t serialNumber[48];
+    uint8_t alarmInCount;
+    uint8_t alarmOutCount;
+    uint8_t diskCount;
+    uint8_t deviceType;
+    uint8_t channelCount; /* byte 52 */
+    uint8_t reserved[11];
+} DhDeviceInfo;
+
+/* Called when a device drops a login, and when it comes back. */
+typedef void (*DhDisconnectCallback)(int32_t loginId, const char* host, int32_t port, void* user);
+typedef void (*DhReconnectCallback)(int32_t loginId, const char* host, int32_t port, void* user);
+/* A block of a live stream, on the play's own thread. */
+typedef void (*DhRealDataCallback)(int32_t realHandle, uint32_t dataType, uint8_t* data, uint32_t size, int32_t param,
+                                   void* user);
+
+/* Starts the library (reading the simulated recorders on first use). */
+DHNET_API int32_t CLIENT_Init(DhDisconnectCallback onDisconnect, void* user);
+/* Stops every play and ends every login; the recorders stay. */
+DHNET_API void CLIENT_Cleanup(void);
+DHNET_API void CLIENT_SetAutoReconnect(DhReconnectCallback onReconnect, void* user);
+DHNET_API uint32_t CLIENT_GetLastError(void);
+
+/* Login id, or 0 with the reason in *error (when not null) and the last error. */
+DHNET_API int32_t CLIENT_Login(const char* host, uint16_t port, const char* user, const char* password,
+                               DhDeviceInfo* info, int32_t* error);
+DHNET_API int32_t CLIENT_Logout(int32_t loginId);
+
+/* A live play of a channel (1 to the channel count) and stream type. The
+   blocks go to onData, which gets user as its last argument; without it
+   nothing is sent. reserved must be 0. Answers within waitMs, or fails. */
+DHNET_API int32_t CLIENT_StartRealPlay(int32_t loginId, int32_t channel, DhWindow window, int32_t streamType,
+                                       DhRealDataCallback onData, int32_t reserved, void* user, uint32_t waitMs);
+/* When it returns, the play's callback has returned for good. */
+DHNET_API int32_t CLIENT_StopRealPlay(int32_t realHandle);
+DHNET_API int32_t CLIENT_MakeKeyFrame(int32_t loginId, int32_t channel, int32_t subStream);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,235 @@
+#include "world.h"
+
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+#include <ov/vendorsim/device_file.h>
+
+namespace dhsim {
+namespace {
+
+// an address inside this library, to find the file beside it
+const int kHere = 0;
+
+// The next id after last, skipping 0 when the counter wraps.
+int32_t nextId(int32_t& last) {
+    last = last == INT32_MAX ? 1 : last + 1;
+    return last;
+}
+
+}  // namespace
+
+World& World::get() {
+    // Never destroyed: vendor threads of plays a host forgot to stop may still
+    // reach it while the process ends.
+    static World* world = new World();
+    return *world;
+}
+
+void World::init() {
+    bool readNow = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        initialised_ = true;
+        readNow = !fileRead_;
+        fileRead_ = true;
+    }
+    if (!readNow) {
+        return;
+    }
+    vendorsim::LoadDeviceFileAtInit("dhsim", "OV_DHSIM_FILE", "dhsim.json", &kHere,
+                                    [this](const std::string& path) { loadFile(path); });
+}
+
+std::vector<std::shared_ptr<LivePlay>> World::takePlays() {
+    std::vector<std::shared_ptr<LivePlay>> plays;
+    for (auto& p : plays_) {
+        plays.push_back(p.second);
+    }
+    plays_.clear();
+    return plays;
+}
+
+void World::stopPlays(std::vector<std::shared_ptr<LivePlay>> plays) {
+    for (auto& p : plays) {
+        if (p->pump) {
+            p->pump->stop();
+        }
+    }
+}
+
+void World::cleanup() {
+    std::vector<std::shared_ptr<LivePlay>> plays;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        initialised_ = false;
+        plays = takePlays();
+        sessions_.clear();
+    }
+    stopPlays(std::move(plays));
+}
+
+bool World::initialised() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return initialised_;
+}
+
+void World::reset() {
+    std::vector<std::shared_ptr<LivePlay>> plays;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        plays = takePlays();
+        sessions_.clear();
+        devices_.clear();
+    }
+    stopPlays(std::move(plays));
+    journal_.clear();
+    faults_.clear();
+}
+
+int32_t World::loadFile(const std::string& path) {
+    const auto devices = parseDeviceFile(vendorsim::ReadTextFile(path), vendorsim::FolderOf(path));
+    for (const auto& d : devices) {
+        addDevice(d);
+    }
+    return int32_t(devices.size());
+}
+
+void World::addDevice(std::shared_ptr<const SimDevice> device) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    devices_[device->key()] = std::move(device);
+}
+
+bool World::removeDevice(const std::string& key) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return devices_.erase(key) > 0;
+}
+
+uint32_t World::login(const std::string& host, uint16_t port, const std::string& user, const std::string& password,
+                      DhDeviceInfo& info, int32_t& loginId) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = devices_.find(host + ":" + std::to_string(port));
+    if (it == devices_.end()) {
+        return DH_ERR_NETWORK;
+    }
+    const SimDevice& d = *it->second;
+    if (d.basics.users.count(user) == 0) {
+        return DH_ERR_NO_USER;
+    }
+    if (!d.basics.admits(user, password)) {
+        return DH_ERR_PASSWORD;
+    }
+    std::memset(&info, 0, sizeof info);
+    std::strncpy(reinterpret_cast<char*>(info.serialNumber), d.serialNumber.c_str(), sizeof info.serialNumber - 1);
+    info.channelCount = uint8_t(d.channelCount);
+    info.deviceType = 1;
+    loginId = nextId(lastLoginId_);
+    sessions_[loginId] = Session{it->second, user};
+    return DH_ERR_NONE;
+}
+
+uint32_t World::logout(int32_t loginId) {
+    std::vector<std::shared_ptr<LivePlay>> plays;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (sessions_.erase(loginId) == 0) {
+            return DH_ERR_INVALID_HANDLE;
+        }
+        // a device drops the streams of a login that ends
+        for (auto it = plays_.begin(); it != plays_.end();) {
+            if (it->second->loginId == loginId) {
+                plays.push_back(it->second);
+                it = plays_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    stopPlays(std::move(plays));
+    return DH_ERR_NONE;
+}
+
+uint32_t World::checkChannel(int32_t loginId, int32_t channel) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto s = sessions_.find(loginId);
+    if (s == sessions_.end()) {
+        return DH_ERR_INVALID_HANDLE;
+    }
+    return s->second.device->hasChannel(channel) ? DH_ERR_NONE : DH_ERR_OPEN_CHANNEL;
+}
+
+uint32_t World::startLive(int32_t loginId, int32_t channel, int32_t streamType, DhRealDataCallback callback, void* user,
+                          int32_t& handle) {
+    if (streamType != DH_STREAM_MAIN && streamType != DH_STREAM_SUB) {
+        return DH_ERR_PARAMETER;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto s = sessions_.find(loginId);
+        if (s == sessions_.end()) {
+            return DH_ERR_INVALID_HANDLE;
+        }
+        const SimDevice& d = *s->second.device;
+        std::shared_ptr<const DhavSource> source = d.stream(channel, streamType);
+        if (!source) {
+            return DH_ERR_OPEN_CHANNEL;
+        }
+        auto play = std::make_shared<LivePlay>();
+        handle = nextId(lastPlayHandle_);
+        play->loginId = loginId;
+        play->channel = channel;
+        play->streamType = streamType;
+        if (callback != nullptr) {
+            const int32_t h = handle;
+            play->pump.reset(new StreamPump(source, d.basics.realTime, uint32_t(h) * 2654435761u,
+                                            [callback, user, h](uint32_t, uint8_t* data, uint32_t size) {
+                                                callback(h, DH_DATA_STREAM, data, size, 0, user);
+                                            }));
+        }
+        plays_[handle] = play;
+        // started under the lock so that a concurrent stop finds the thread to join
+        if (play->pump) {
+            play->pump->start();
+        }
+    }
+    return DH_ERR_NONE;
+}
+
+uint32_t World::stopLive(int32_t handle) {
+    std::shared_ptr<LivePlay> play;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = plays_.find(handle);
+        if (it == plays_.end()) {
+            return DH_ERR_INVALID_HANDLE;
+        }
+        play = it->second;
+        plays_.erase(it);
+    }
+    if (play->pump) {
+        play->pump->stop();
+    }
+    return DH_ERR_NONE;
+}
+
+int32_t World::activeLogins() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return int32_t(sessions_.size());
+}
+
+int32_t World::activePlays() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return int32_t(plays_.size());
+}
+
+int64_t World::deliveredBlocks(int32_t handle) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = plays_.find(handle);
+    if (it == plays_.end()) {
+        return -1;
+    }
+    return it->second->pump ? it->second->pump->delivered() : 0;
+}
+
+}  // namespace dhsim

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <dhnetsdk/dhnet_sdk.h>
+
+#include <ov/vendorsim/journal.h>
+#include <ov/vendorsim/stream_pump.h>
+
+#include "sim_device.h"
+
+namespace dhsim {
+
+using vendorsim::FaultPlan;
+using vendorsim::Journal;
+using vendorsim::quoted;
+using vendorsim::StreamPump;
+
+// A login id.
+struct Session {
+    std::shared_ptr<const SimDevice> device;
+    std::string user;
+};
+
+// A live play handle. Without a data callback it has no pump: nothing is sent.
+struct LivePlay {
+    int32_t loginId;
+    int32_t channel;
+    int32_t streamType;
+    std::unique_ptr<StreamPump> pump;
+};
+
+// The simulated recorders and everything the vendor interface has open on
+// them. One per process. Its lock is never held while a pump is stopped or a
+// data callback runs.
+class World {
+public:
+    static World& get();
+
+    Journal& journal() { return journal_; }
+    FaultPlan& faults() { return faults_; }
+
+    // CLIENT_Init: the first one reads the recorder file.
+    void init();
+    // CLIENT_Cleanup: stops plays, ends logins; the recorders stay.
+    void cleanup();
+    bool initialised() const;
+    // Everything back to a library without recorders, as initialised as it was.
+    void reset();
+
+    int32_t loadFile(const std::string& path);
+    void addDevice(std::shared_ptr<const SimDevice> device);
+    bool removeDevice(const std::string& key);
+
+    // Vendor operations; each returns a DH_ERR_* code (0 on success).
+    uint32_t login(const std::string& host, uint16_t port, const std::string& user, const std::string& password,
+                   DhDeviceInfo& info, int32_t& loginId);
+    uint32_t logout(int32_t loginId);
+    uint32_t startLive(int32_t loginId, int32_t channel, int32_t streamType, DhRealDataCallback callback, void* user,
+                       int32_t& handle);
+    uint32_t stopLive(int32_t handle);
+    uint32_t checkChannel(int32_t loginId, int32_t channel);
+
+    int32_t activeLogins() const;
+    int32_t activePlays() const;
+    int64_t deliveredBlocks(int32_t handle) const;
+
+private:
+    World() = default;
+    // Under the lock: takes every play out, to be stopped outside it.
+    std::vector<std::shared_ptr<LivePlay>> takePlays();
+    static void stopPlays(std::vector<std::shared_ptr<LivePlay>> plays);
+
+    mutable std::mutex mutex_;
+    bool initialised_ = false;
+    bool fileRead_ = false;
+    std::map<std::string, std::shared_ptr<const SimDevice>> devices_;
+    std::map<int32_t, Session> sessions_;
+    std::map<int32_t, std::shared_ptr<LivePlay>> plays_;
+    // ids and handles are never 0, which the vendor's callers read as failure
+    int32_t lastLoginId_ = 0;
+    int32_t lastPlayHandle_ = 0;
+
+    Journal journal_;
+    FaultPlan faults_;
+};
+
+}  // namespace dhsim

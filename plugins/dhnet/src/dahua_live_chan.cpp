@@ -1,0 +1,168 @@
+#include "dahua_live_chan.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+
+#include <ov/ovnexception.h>
+
+#include <dhnetsdk/dhnet_sdk.h>
+
+#include "dahua_error_text.h"
+#include "dahua_login.h"
+
+namespace dahua {
+namespace {
+
+// The vendor answers a real-play request within this time, or fails it.
+const uint32_t kStartWaitMs = 10000;
+
+// The channel text as a whole decimal number from 0 to 2^31-1; anything else
+// ("1x", "4294967297" which would wrap to 1, "") would open some other
+// camera than the one asked for.
+bool ChannelNumber(const char* text, int32_t* channel) {
+    if (text == nullptr) {
+        return false;
+    }
+    const char* const end = text + std::strlen(text);
+    const std::from_chars_result r = std::from_chars(text, end, *channel, 10);
+    return text != end && r.ptr == end && r.ec == std::errc() && *channel >= 0;
+}
+
+}  // namespace
+
+int64_t TimeOfDayMs() {
+    return boost::posix_time::microsec_clock::local_time().time_of_day().total_microseconds() / 1000;
+}
+
+DahuaLiveChan::DahuaLiveChan(boost::shared_ptr<LoginHD> login, int32_t channel, int32_t streamType, bool passThrough)
+    : channel_(channel),
+      handle_(0),
+      analyzer_(nullptr),
+      login_(login),
+      streamType_(streamType),
+      passThrough_(passThrough ? 1 : 0) {
+    // a failed creation leaves no analyzer: fed nothing, the channel then
+    // delivers no frames instead of failing
+    if (ANALYZER_Create(0, &analyzer_) != 0) {
+        analyzer_ = nullptr;
+    }
+}
+
+DahuaLiveChan::~DahuaLiveChan() {
+    // returns once the vendor thread has left our handlers for good
+    if (handle_ != 0) {
+        CLIENT_StopRealPlay(handle_);
+    }
+    if (analyzer_ != nullptr) {
+        ANALYZER_Destroy(analyzer_);
+    }
+}
+
+int32_t DahuaLiveChan::SetCallback(OV::FrameCallback onFrame, OV::FrameCallback second) {
+    callback_ = onFrame;
+    second_ = second;
+    return 0;
+}
+
+int32_t DahuaLiveChan::Start() {
+    try {
+        return StartPlay();
+    } catch (const OV::ovnexception&) {
+        throw;
+    } catch (...) {
+        std::printf("catch exception\n");
+        return -1;
+    }
+}
+
+int32_t DahuaLiveChan::StartPlay() {
+    if (!login_) {
+        // the login was refused without a code: there is no session to play on
+        return -1;
+    }
+    if (handle_ != 0) {
+        // a new play would orphan the running one, whose vendor thread would
+        // then keep calling into this channel after its release
+        return 0;
+    }
+    const int32_t handle =
+        CLIENT_StartRealPlay(login_->loginId(), channel_, 0, streamType_,
+                             passThrough_ ? &OnPassThroughData : &OnAnalyzerData, 0, this, kStartWaitMs);
+    if (handle == 0) {
+        RaiseLastDahuaError();
+        std::printf("CLIENT_StartRealPlay failed\n");
+        return -1;
+    }
+    handle_ = handle;
+    return 0;
+}
+
+int32_t DahuaLiveChan::MakeKeyFrame() {
+    if (!login_) {
+        return -1;
+    }
+    CLIENT_MakeKeyFrame(login_->loginId(), channel_, streamType_ == 3 ? 1 : 0);
+    return 0;
+}
+
+void DahuaLiveChan::OnPassThroughData(int32_t, uint32_t, uint8_t* data, uint32_t size, int32_t, void* user) {
+    DahuaLiveChan* self = static_cast<DahuaLiveChan*>(user);
+    try {
+        // blocks before SetCallback have nobody to go to
+        if (self->callback_.empty()) {
+            return;
+        }
+        OV::StreamFrame frame = {data, int32_t(size), OV::FRAME_VENDOR_DATA, TimeOfDayMs(), 0, 0, 1, OV::STREAM_DAHUA};
+        self->callback_(&frame);
+    } catch (...) {
+        // nothing may leave into the vendor's thread
+    }
+}
+
+void DahuaLiveChan::OnAnalyzerData(int32_t, uint32_t, uint8_t* data, uint32_t size, int32_t, void* user) {
+    DahuaLiveChan* self = static_cast<DahuaLiveChan*>(user);
+    try {
+        if (self->analyzer_ == nullptr) {
+            return;
+        }
+        // fed even before SetCallback, so the analyzer stays in step
+        ANALYZER_Feed(self->analyzer_, data, size);
+        SaFrameInfo record;
+        std::memset(&record, 0, sizeof record);
+        while (ANALYZER_NextFrame(self->analyzer_, &record) == 0) {
+            if (record.frameType != SA_FRAME_VIDEO) {
+                continue;
+            }
+            const int64_t time = self->clock_.Next(record.timeStamp);
+            if (self->callback_.empty()) {
+                continue;
+            }
+            OV::StreamFrame frame = {record.data,
+                                     record.length,
+                                     OV::FRAME_H264,
+                                     time,
+                                     0,
+                                     0,
+                                     record.frameSubType == SA_SUBTYPE_KEY ? 1 : 0,
+                                     OV::STREAM_H264};
+            self->callback_(&frame);
+        }
+    } catch (...) {
+        // nothing may leave into the vendor's thread
+    }
+}
+
+boost::shared_ptr<OV::LiveChan> MakeLiveChan(OV::ChanOpt* opt, int32_t streamType, bool passThrough) {
+    int32_t channel = 0;
+    if (opt == nullptr || !ChannelNumber(opt->chan, &channel)) {
+        return boost::shared_ptr<OV::LiveChan>();
+    }
+    boost::shared_ptr<LoginHD> login = DahuaLogin(opt->addr, opt->user, opt->passw);
+    return boost::shared_ptr<OV::LiveChan>(new DahuaLiveChan(login, channel, streamType, passThrough));
+}
+
+}  // namespace dahua

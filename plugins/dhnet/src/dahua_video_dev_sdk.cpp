@@ -1,0 +1,52 @@
+#include "dahua_video_dev_sdk.h"
+
+#include <atomic>
+
+#include <boost/bind/bind.hpp>
+
+#include <dhnetsdk/dhnet_sdk.h>
+
+#include "dahua_live_chan.h"
+#include "enum_host_chan.h"
+
+namespace dahua {
+namespace {
+
+std::atomic<int32_t> g_sdkUsers{0};
+
+// The vendor wants a handler for logins coming back; there is nothing to
+// do then, as the next operation on a login simply works again.
+void OnReconnect(int32_t, const char*, int32_t, void*) {}
+
+boost::shared_ptr<OV::PtzChan> NoPtzChan(OV::ChanOpt*) {
+    return boost::shared_ptr<OV::PtzChan>();
+}
+
+}  // namespace
+
+void FillDahuaVideoDevSDK(VideoDevSDK* sdk) {
+    using boost::placeholders::_1;
+    sdk->GetLiveChan = boost::bind(&MakeLiveChan, _1, 0, true);
+    sdk->GetLiveSubChan = boost::bind(&MakeLiveChan, _1, 3, true);
+    sdk->GetLiveH264Chan = boost::bind(&MakeLiveChan, _1, 0, false);
+    sdk->GetLiveH264SubChan = boost::bind(&MakeLiveChan, _1, 3, false);
+    sdk->GetPtzChan = &NoPtzChan;
+    sdk->EnumHostChan = &EnumHostChan;
+    // record search, playback, download, decoders, clock, talk, overlay and
+    // record plan join with the recorders' recordings and the player face
+}
+
+SdkUse::SdkUse() {
+    if (g_sdkUsers.fetch_add(1) == 0) {
+        CLIENT_Init(nullptr, nullptr);
+        CLIENT_SetAutoReconnect(&OnReconnect, nullptr);
+    }
+}
+
+SdkUse::~SdkUse() {
+    if (g_sdkUsers.fetch_sub(1) == 1) {
+        CLIENT_Cleanup();
+    }
+}
+
+}  // namespace dahua
