@@ -134,6 +134,8 @@ std::shared_ptr<SimDevice> readDevice(const Json::Value& v, const std::string& b
         d->realTime = pacing == "realtime";
     }
     d->searchWaits = intField(v, "searchWaits", 0, 0, 1000, ctx);
+    d->decoderChannels = intField(v, "decoderChannels", 0, 0, 255, ctx);
+    d->firstDecoderChannel = intField(v, "firstDecoderChannel", 1, 0, 255, ctx);
     const Json::Value& channels = v["channels"];
     if (!channels.isNull() && !channels.isObject()) {
         throw std::runtime_error(ctx + "\"channels\" must be an object");

@@ -34,6 +34,8 @@ struct SimDevice {
     int32_t firstTalkChannel = 1;
     bool realTime = true;                        // pace by the packs' clock, else as fast as taken
     int32_t searchWaits = 0;                     // "still searching" answers before each search record
+    int32_t decoderChannels = 0;                 // a decoder device's channels (0: a recorder)
+    int32_t firstDecoderChannel = 1;
     std::map<int32_t, ChannelStreams> channels;  // streams of particular channels
     ChannelStreams anyChannel;                   // streams of every other channel, may be empty
 

@@ -241,6 +241,7 @@ uint32_t World::startLive(int32_t userId, const HcPreviewInfo& preview, HcRealDa
         play->userId = userId;
         play->channel = preview.channel;
         play->streamType = preview.streamType;
+        play->window = preview.window;
         if (callback != nullptr) {
             const int32_t h = handle;
             play->pump.reset(new StreamPump(source, realTime, uint32_t(h) * 2654435761u + 1u,

@@ -32,7 +32,17 @@ struct LivePlay {
     int32_t userId;
     int32_t channel;
     uint32_t streamType;
+    uintptr_t window = 0;
     std::unique_ptr<StreamPump> pump;
+};
+
+// What a live play shows, for the calls that act on a play handle.
+struct PlayTarget {
+    std::shared_ptr<const SimDevice> device;
+    int32_t userId = -1;
+    int32_t channel = 0;
+    uint32_t streamType = 0;
+    uintptr_t window = 0;
 };
 
 // A record search: the recordings found, handed out one by one after the
@@ -107,6 +117,11 @@ public:
 
     int32_t activeLogins() const;
     int32_t activePlays() const;
+
+    // For the control calls (world_ops.cpp): the recorder of a logged-in user,
+    // and the user and channel of a running live play.
+    std::shared_ptr<const SimDevice> deviceOfUser(int32_t userId) const;
+    bool playTarget(int32_t handle, PlayTarget& target) const;
     int64_t deliveredBlocks(int32_t handle) const;
 
 private:
