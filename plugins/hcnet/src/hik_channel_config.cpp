@@ -1,0 +1,190 @@
+#include "hik_channel_config.h"
+
+#include <cstring>
+#include <memory>
+
+#include <boost/shared_ptr.hpp>
+
+#include "channel_number.h"
+#include "field_text.h"
+#include "hik_login.h"
+#include "hik_results.h"
+
+namespace hik {
+
+namespace {
+
+const int kPlanDays = 7;
+const int kPlanPeriods = 6;
+
+// The login and channel of a configuration call, or the result to give.
+bool ConfigLogin(const char* addr, const char* user, const char* passw, const char* chan,
+                 boost::shared_ptr<LoginHD>& login, int32_t& channel, int32_t& result) {
+    if (!ChannelNumber(chan, &channel)) {
+        result = -1;
+        return false;
+    }
+    login = HikLogin(addr, user, passw);
+    if (!login) {
+        result = kResultNoLogin;
+        return false;
+    }
+    return true;
+}
+
+// Reads the overlay record; false after a failure without an error code.
+bool ReadPicConfig(const LoginHD& login, int32_t channel, HcPicConfig& record) {
+    std::memset(&record, 0, sizeof record);
+    uint32_t returned = 0;
+    if (NET_DVR_GetDVRConfig(login.userId(), HC_GET_PIC_CONFIG, channel, &record, sizeof record, &returned)) {
+        return true;
+    }
+    VendorFailure(-1);
+    return false;
+}
+
+bool ReadRecordConfig(const LoginHD& login, int32_t channel, HcRecordConfig& record) {
+    std::memset(&record, 0, sizeof record);
+    uint32_t returned = 0;
+    if (NET_DVR_GetDVRConfig(login.userId(), HC_GET_RECORD_CONFIG, channel, &record, sizeof record, &returned)) {
+        return true;
+    }
+    VendorFailure(-1);
+    return false;
+}
+
+}  // namespace
+
+int32_t GetOsd(OvSmsOsdOpt* opt) {
+    if (opt == nullptr) {
+        return -1;
+    }
+    boost::shared_ptr<LoginHD> login;
+    int32_t channel = 0;
+    int32_t result = 0;
+    if (!ConfigLogin(opt->addr, opt->user, opt->passw, opt->chan, login, channel, result)) {
+        return result;
+    }
+    // 75 KB: kept off the caller's stack
+    std::unique_ptr<HcPicConfig> record(new HcPicConfig());
+    if (!ReadPicConfig(*login, channel, *record)) {
+        return -1;
+    }
+    opt->showName = record->showChannelName;
+    // the vendor's name fills its 32 bytes without a terminator when it is that long
+    char name[HC_CHAN_NAME_SIZE + 1] = {};
+    std::memcpy(name, record->channelName, HC_CHAN_NAME_SIZE);
+    CopyFieldText(opt->name, sizeof opt->name, name);
+    opt->nameX = record->nameX;
+    opt->nameY = record->nameY;
+    return 0;
+}
+
+int32_t SetOsd(OvSmsOsdOpt* opt) {
+    if (opt == nullptr) {
+        return -1;
+    }
+    boost::shared_ptr<LoginHD> login;
+    int32_t channel = 0;
+    int32_t result = 0;
+    if (!ConfigLogin(opt->addr, opt->user, opt->passw, opt->chan, login, channel, result)) {
+        return result;
+    }
+    std::unique_ptr<HcPicConfig> record(new HcPicConfig());
+    if (!ReadPicConfig(*login, channel, *record)) {
+        return -1;
+    }
+    record->showChannelName = opt->showName;
+    // the option's name need not be terminated within its 32 bytes
+    char name[sizeof opt->name + 1] = {};
+    std::memcpy(name, opt->name, sizeof opt->name);
+    std::memset(record->channelName, 0, sizeof record->channelName);
+    CopyFieldText(reinterpret_cast<char*>(record->channelName), sizeof record->channelName, name);
+    record->nameX = uint16_t(opt->nameX);
+    record->nameY = uint16_t(opt->nameY);
+    if (NET_DVR_SetDVRConfig(login->userId(), HC_SET_PIC_CONFIG, channel, record.get(), sizeof *record)) {
+        return 0;
+    }
+    return VendorFailure(-1);
+}
+
+void PlanFromVendor(const HcRecordConfig& record, OvSmsRcdPeriod (&plan)[7][6]) {
+    std::memset(plan, 0, sizeof plan);
+    for (int d = 0; d < kPlanDays; ++d) {
+        if (record.allDay[d].allDay != 0) {
+            plan[d][0] = OvSmsRcdPeriod{1, 0, 0, 0, 24, 0, 0};
+            continue;
+        }
+        for (int p = 0; p < kPlanPeriods; ++p) {
+            const HcRecordPeriod& v = record.schedule[d][p];
+            OvSmsRcdPeriod& out = plan[d][p];
+            out.startHour = v.startHour;
+            out.startMinute = v.startMinute;
+            out.stopHour = v.stopHour;
+            out.stopMinute = v.stopMinute;
+            out.enabled = v.startHour != v.stopHour || v.startMinute != v.stopMinute ? 1 : 0;
+        }
+    }
+}
+
+void PlanToVendor(const OvSmsRcdPeriod (&plan)[7][6], HcRecordConfig& record) {
+    std::memset(record.schedule, 0, sizeof record.schedule);
+    for (int d = 0; d < kPlanDays; ++d) {
+        bool hasPeriods = false;
+        for (int p = 0; p < kPlanPeriods; ++p) {
+            HcRecordPeriod& v = record.schedule[d][p];
+            v.startHour = plan[d][p].startHour;
+            v.startMinute = plan[d][p].startMinute;
+            v.stopHour = plan[d][p].stopHour;
+            v.stopMinute = plan[d][p].stopMinute;
+            hasPeriods = hasPeriods || v.startHour != v.stopHour || v.startMinute != v.stopMinute;
+        }
+        // A day recorded all day keeps its flag unless the new plan gives it
+        // periods: a plan that leaves a day empty must not stop recording by
+        // omission, while periods asked for are what the day then records (an
+        // all-day day read back as 0:00-24:00 and written again still records
+        // the whole day, now as that period).
+        if (hasPeriods) {
+            record.allDay[d].allDay = 0;
+        }
+    }
+}
+
+int32_t GetRcdPlan(OvSmsRcdPlanOpt* opt) {
+    if (opt == nullptr) {
+        return -1;
+    }
+    boost::shared_ptr<LoginHD> login;
+    int32_t channel = 0;
+    int32_t result = 0;
+    if (!ConfigLogin(opt->addr, opt->user, opt->passw, opt->chan, login, channel, result)) {
+        return result;
+    }
+    HcRecordConfig record;
+    if (!ReadRecordConfig(*login, channel, record)) {
+        return -1;
+    }
+    PlanFromVendor(record, opt->plan);
+    return 0;
+}
+
+int32_t SetRcdPlan(OvSmsRcdPlanOpt* opt) {
+    if (opt == nullptr) {
+        return -1;
+    }
+    boost::shared_ptr<LoginHD> login;
+    int32_t channel = 0;
+    int32_t result = 0;
+    if (!ConfigLogin(opt->addr, opt->user, opt->passw, opt->chan, login, channel, result)) {
+        return result;
+    }
+    HcRecordConfig record;
+    if (!ReadRecordConfig(*login, channel, record)) {
+        return -1;
+    }
+    PlanToVendor(opt->plan, record);
+    NET_DVR_SetDVRConfig(login->userId(), HC_SET_RECORD_CONFIG, channel, &record, sizeof record);
+    return 0;
+}
+
+}  // namespace hik
