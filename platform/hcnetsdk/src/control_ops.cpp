@@ -69,7 +69,7 @@ HCNET_API int32_t HikSim_DecoderRecord(const char* host, int32_t port, int32_t d
             return 0;
         }
         const std::vector<uint8_t>& record = kind == HIKSIM_DYNAMIC_RECORD ? state.dynamic : state.loop;
-        if (buffer != nullptr && size > 0) {
+        if (buffer != nullptr && size > 0 && !record.empty()) {
             std::memcpy(buffer, record.data(), std::min(record.size(), std::size_t(size)));
         }
         return int32_t(record.size());
