@@ -1,6 +1,8 @@
 // Pan/tilt/zoom heads of a recorder's channels.
 #include <hcnetsdk/hcnet_sdk_ops.h>
 
+#include <cstdio>
+
 #include "device_ops.h"
 #include "vendor_call.h"
 
@@ -85,6 +87,11 @@ uint32_t steer(const hiksim::SimDevice& device, int32_t channel, uint32_t comman
         const auto now = PtzHead::Clock::now();
         if (stop == 1) {
             head->stop(now);
+            const vendorsim::HeadPosition p = head->position(now);
+            char note[160];
+            std::snprintf(note, sizeof note, "head %s channel %d stopped at pan %.2f tilt %.2f zoom %.2f",
+                          device.key().c_str(), int(channel), p.pan, p.tilt, p.zoom);
+            World::get().journal().add(note);
         } else {
             head->start(motion, int(speed), now);
         }

@@ -59,6 +59,10 @@ void World::init() {
     if (!readNow) {
         return;
     }
+    const char* journalFile = std::getenv("OV_HIKSIM_JOURNAL");
+    if (journalFile != nullptr && *journalFile != '\0') {
+        journal_.mirrorTo(journalFile);
+    }
     const char* env = std::getenv("OV_HIKSIM_FILE");
     const bool named = env != nullptr && *env != '\0';
     const std::string path = named ? std::string(env) : libraryFolder() + "/hiksim.json";
