@@ -5,9 +5,8 @@
 
 #include <boost/shared_ptr.hpp>
 
-#include "channel_number.h"
+#include "channel_login.h"
 #include "field_text.h"
-#include "hik_login.h"
 #include "hik_results.h"
 
 namespace hik {
@@ -16,21 +15,6 @@ namespace {
 
 const int kPlanDays = 7;
 const int kPlanPeriods = 6;
-
-// The login and channel of a configuration call, or the result to give.
-bool ConfigLogin(const char* addr, const char* user, const char* passw, const char* chan,
-                 boost::shared_ptr<LoginHD>& login, int32_t& channel, int32_t& result) {
-    if (!ChannelNumber(chan, &channel)) {
-        result = -1;
-        return false;
-    }
-    login = HikLogin(addr, user, passw);
-    if (!login) {
-        result = kResultNoLogin;
-        return false;
-    }
-    return true;
-}
 
 // Reads the overlay record; false after a failure without an error code.
 bool ReadPicConfig(const LoginHD& login, int32_t channel, HcPicConfig& record) {
@@ -59,15 +43,13 @@ int32_t GetOsd(OvSmsOsdOpt* opt) {
     if (opt == nullptr) {
         return -1;
     }
-    boost::shared_ptr<LoginHD> login;
-    int32_t channel = 0;
-    int32_t result = 0;
-    if (!ConfigLogin(opt->addr, opt->user, opt->passw, opt->chan, login, channel, result)) {
-        return result;
+    const ChannelLogin l = LoginForChannel(opt->addr, opt->user, opt->passw, opt->chan);
+    if (!l.login) {
+        return l.failure;
     }
     // 75 KB: kept off the caller's stack
     std::unique_ptr<HcPicConfig> record(new HcPicConfig());
-    if (!ReadPicConfig(*login, channel, *record)) {
+    if (!ReadPicConfig(*l.login, l.channel, *record)) {
         return -1;
     }
     opt->showName = record->showChannelName;
@@ -84,14 +66,12 @@ int32_t SetOsd(OvSmsOsdOpt* opt) {
     if (opt == nullptr) {
         return -1;
     }
-    boost::shared_ptr<LoginHD> login;
-    int32_t channel = 0;
-    int32_t result = 0;
-    if (!ConfigLogin(opt->addr, opt->user, opt->passw, opt->chan, login, channel, result)) {
-        return result;
+    const ChannelLogin l = LoginForChannel(opt->addr, opt->user, opt->passw, opt->chan);
+    if (!l.login) {
+        return l.failure;
     }
     std::unique_ptr<HcPicConfig> record(new HcPicConfig());
-    if (!ReadPicConfig(*login, channel, *record)) {
+    if (!ReadPicConfig(*l.login, l.channel, *record)) {
         return -1;
     }
     record->showChannelName = opt->showName;
@@ -102,7 +82,7 @@ int32_t SetOsd(OvSmsOsdOpt* opt) {
     CopyFieldText(reinterpret_cast<char*>(record->channelName), sizeof record->channelName, name);
     record->nameX = uint16_t(opt->nameX);
     record->nameY = uint16_t(opt->nameY);
-    if (NET_DVR_SetDVRConfig(login->userId(), HC_SET_PIC_CONFIG, channel, record.get(), sizeof *record)) {
+    if (NET_DVR_SetDVRConfig(l.login->userId(), HC_SET_PIC_CONFIG, l.channel, record.get(), sizeof *record)) {
         return 0;
     }
     return VendorFailure(-1);
@@ -154,14 +134,12 @@ int32_t GetRcdPlan(OvSmsRcdPlanOpt* opt) {
     if (opt == nullptr) {
         return -1;
     }
-    boost::shared_ptr<LoginHD> login;
-    int32_t channel = 0;
-    int32_t result = 0;
-    if (!ConfigLogin(opt->addr, opt->user, opt->passw, opt->chan, login, channel, result)) {
-        return result;
+    const ChannelLogin l = LoginForChannel(opt->addr, opt->user, opt->passw, opt->chan);
+    if (!l.login) {
+        return l.failure;
     }
     HcRecordConfig record;
-    if (!ReadRecordConfig(*login, channel, record)) {
+    if (!ReadRecordConfig(*l.login, l.channel, record)) {
         return -1;
     }
     PlanFromVendor(record, opt->plan);
@@ -172,18 +150,16 @@ int32_t SetRcdPlan(OvSmsRcdPlanOpt* opt) {
     if (opt == nullptr) {
         return -1;
     }
-    boost::shared_ptr<LoginHD> login;
-    int32_t channel = 0;
-    int32_t result = 0;
-    if (!ConfigLogin(opt->addr, opt->user, opt->passw, opt->chan, login, channel, result)) {
-        return result;
+    const ChannelLogin l = LoginForChannel(opt->addr, opt->user, opt->passw, opt->chan);
+    if (!l.login) {
+        return l.failure;
     }
     HcRecordConfig record;
-    if (!ReadRecordConfig(*login, channel, record)) {
+    if (!ReadRecordConfig(*l.login, l.channel, record)) {
         return -1;
     }
     PlanToVendor(opt->plan, record);
-    NET_DVR_SetDVRConfig(login->userId(), HC_SET_RECORD_CONFIG, channel, &record, sizeof record);
+    NET_DVR_SetDVRConfig(l.login->userId(), HC_SET_RECORD_CONFIG, l.channel, &record, sizeof record);
     return 0;
 }
 

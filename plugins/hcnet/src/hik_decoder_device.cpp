@@ -8,7 +8,7 @@
 
 #include <boost/shared_ptr.hpp>
 
-#include "channel_number.h"
+#include "channel_login.h"
 #include "field_text.h"
 #include "hik_login.h"
 #include "hik_results.h"
@@ -28,32 +28,15 @@ uint32_t Number(const char* text) {
     return text == nullptr ? 0 : uint32_t(std::strtol(text, nullptr, 10));
 }
 
-// The decoder device's login and decoder channel, or the result to give.
-bool DecoderLogin(const char* addr, const char* user, const char* passw, const char* decChan,
-                  boost::shared_ptr<LoginHD>& login, int32_t& channel, int32_t& result) {
-    if (!ChannelNumber(decChan, &channel)) {
-        result = -1;
-        return false;
-    }
-    login = HikLogin(addr, user, passw);
-    if (!login) {
-        result = kResultNoLogin;
-        return false;
-    }
-    return true;
-}
-
 int32_t SetLoopEnable(OvSmsDecChan* opt, uint32_t enable) {
     if (opt == nullptr) {
         return -1;
     }
-    boost::shared_ptr<LoginHD> login;
-    int32_t channel = 0;
-    int32_t result = 0;
-    if (!DecoderLogin(opt->addr, opt->user, opt->passw, opt->decChan, login, channel, result)) {
-        return result;
+    const ChannelLogin l = LoginForChannel(opt->addr, opt->user, opt->passw, opt->decChan);
+    if (!l.login) {
+        return l.failure;
     }
-    if (NET_DVR_MatrixSetLoopDecChanEnable(login->userId(), uint32_t(channel), enable)) {
+    if (NET_DVR_MatrixSetLoopDecChanEnable(l.login->userId(), uint32_t(l.channel), enable)) {
         return 0;
     }
     return VendorFailure(-1);
@@ -95,11 +78,9 @@ int32_t StartDynamicDec(OvSmsDnyDecOpt* opt) {
     if (opt == nullptr) {
         return -1;
     }
-    boost::shared_ptr<LoginHD> login;
-    int32_t channel = 0;
-    int32_t result = 0;
-    if (!DecoderLogin(opt->addr, opt->user, opt->passw, opt->decChan, login, channel, result)) {
-        return result;
+    const ChannelLogin l = LoginForChannel(opt->addr, opt->user, opt->passw, opt->decChan);
+    if (!l.login) {
+        return l.failure;
     }
     HcDynamicDecode record;
     std::memset(&record, 0, sizeof record);
@@ -109,7 +90,7 @@ int32_t StartDynamicDec(OvSmsDnyDecOpt* opt) {
                           record.source)) {
         return -1;
     }
-    if (NET_DVR_MatrixStartDynamic_V41(login->userId(), uint32_t(channel), &record)) {
+    if (NET_DVR_MatrixStartDynamic_V41(l.login->userId(), uint32_t(l.channel), &record)) {
         return 0;
     }
     return VendorFailure(-1);
@@ -119,13 +100,11 @@ int32_t StopDynamicDec(OvSmsDecChan* opt) {
     if (opt == nullptr) {
         return -1;
     }
-    boost::shared_ptr<LoginHD> login;
-    int32_t channel = 0;
-    int32_t result = 0;
-    if (!DecoderLogin(opt->addr, opt->user, opt->passw, opt->decChan, login, channel, result)) {
-        return result;
+    const ChannelLogin l = LoginForChannel(opt->addr, opt->user, opt->passw, opt->decChan);
+    if (!l.login) {
+        return l.failure;
     }
-    NET_DVR_MatrixStopDynamic(login->userId(), uint32_t(channel));
+    NET_DVR_MatrixStopDynamic(l.login->userId(), uint32_t(l.channel));
     return 0;
 }
 
@@ -133,11 +112,9 @@ int32_t SetLoopDec(OvSmsLoopDecOpt* opt) {
     if (opt == nullptr) {
         return -1;
     }
-    boost::shared_ptr<LoginHD> login;
-    int32_t channel = 0;
-    int32_t result = 0;
-    if (!DecoderLogin(opt->addr, opt->user, opt->passw, opt->decChan, login, channel, result)) {
-        return result;
+    const ChannelLogin l = LoginForChannel(opt->addr, opt->user, opt->passw, opt->decChan);
+    if (!l.login) {
+        return l.failure;
     }
     // 19 KB: kept off the caller's stack
     std::unique_ptr<HcLoopDecode> record(new HcLoopDecode());
@@ -155,7 +132,7 @@ int32_t SetLoopDec(OvSmsLoopDecOpt* opt) {
             return -1;
         }
     }
-    if (NET_DVR_MatrixSetLoopDecChanInfo_V41(login->userId(), uint32_t(channel), record.get())) {
+    if (NET_DVR_MatrixSetLoopDecChanInfo_V41(l.login->userId(), uint32_t(l.channel), record.get())) {
         return 0;
     }
     return VendorFailure(-1);

@@ -6,8 +6,7 @@
 
 #include <hcnetsdk/hcnet_sdk_ops.h>
 
-#include "channel_number.h"
-#include "hik_login.h"
+#include "channel_login.h"
 #include "hik_results.h"
 
 namespace hik {
@@ -92,27 +91,26 @@ int32_t RealPlayHD::StopSound() {
 }
 
 int32_t RealPlay(OvSmsRealPlayOpt* opt, RealChan& chan) {
-    int32_t channel = 0;
-    if (opt == nullptr || !ChannelNumber(opt->chan, &channel)) {
+    if (opt == nullptr) {
         return -1;
     }
-    boost::shared_ptr<LoginHD> login = HikLogin(opt->addr, opt->user, opt->passw);
-    if (!login) {
-        return kResultNoLogin;
+    const ChannelLogin l = LoginForChannel(opt->addr, opt->user, opt->passw, opt->chan);
+    if (!l.login) {
+        return l.failure;
     }
     HcPreviewInfo preview;
     std::memset(&preview, 0, sizeof preview);
-    preview.channel = channel;
+    preview.channel = l.channel;
     preview.streamType = opt->stream == 1 ? 1 : 0;
     preview.linkMode = 0;
     preview.window = uintptr_t(opt->wnd);
     preview.blocked = 1;
     preview.displayBufferCount = 1;
-    const int32_t handle = NET_DVR_RealPlay_V40(login->userId(), &preview, nullptr, nullptr);
+    const int32_t handle = NET_DVR_RealPlay_V40(l.login->userId(), &preview, nullptr, nullptr);
     if (handle == HC_INVALID_HANDLE) {
         return VendorFailure(kResultLivePlayRefused);
     }
-    boost::shared_ptr<RealPlayHD> play(new RealPlayHD(handle, login));
+    boost::shared_ptr<RealPlayHD> play(new RealPlayHD(handle, l.login));
     using boost::placeholders::_1;
     chan.Close = [play]() { return 0; };
     chan.Ptz = boost::bind(&RealPlayHD::Ptz, play, _1);

@@ -8,7 +8,7 @@
 
 #include <hcnetsdk/hcnet_sdk_ops.h>
 
-#include "channel_number.h"
+#include "channel_login.h"
 #include "field_text.h"
 #include "hik_login.h"
 #include "hik_results.h"
@@ -112,20 +112,19 @@ uint32_t TalkChannel(int32_t channel, int32_t firstDigitalChan, int32_t firstTal
 }
 
 int32_t Talk(OvSmsTalkOpt* opt, TalkChan& chan) {
-    int32_t channel = 0;
-    if (opt == nullptr || !ChannelNumber(opt->chan, &channel)) {
+    if (opt == nullptr) {
         return -1;
     }
-    boost::shared_ptr<LoginHD> login = HikLogin(opt->addr, opt->user, opt->passw);
-    if (!login) {
-        return kResultNoLogin;
+    const ChannelLogin l = LoginForChannel(opt->addr, opt->user, opt->passw, opt->chan);
+    if (!l.login) {
+        return l.failure;
     }
-    const uint32_t talkChannel = TalkChannel(channel, login->firstDigitalChan(), login->firstTalkChan());
-    const int32_t handle = NET_DVR_StartVoiceCom_V30(login->userId(), talkChannel, 1, nullptr, nullptr);
+    const uint32_t talkChannel = TalkChannel(l.channel, l.login->firstDigitalChan(), l.login->firstTalkChan());
+    const int32_t handle = NET_DVR_StartVoiceCom_V30(l.login->userId(), talkChannel, 1, nullptr, nullptr);
     if (handle == HC_INVALID_HANDLE) {
         return -1;  // the vendor's error is not raised here
     }
-    boost::shared_ptr<TalkHD> talk(new TalkHD(handle, login));
+    boost::shared_ptr<TalkHD> talk(new TalkHD(handle, l.login));
     chan.Close = [talk]() { return 0; };
     return 0;
 }
