@@ -59,9 +59,11 @@ HCNET_API int32_t NET_DVR_CapturePicture(int32_t realHandle, const char* path) {
                           if (!World::get().playTarget(realHandle, play) || path == nullptr) {
                               return uint32_t(HC_ERR_PARAMETER);
                           }
-                          // only a play drawn into a window has a picture to take, and live plays
-                          // are not drawn by the simulation yet
-                          return uint32_t(HC_ERR_NOT_SUPPORTED);
+                          // only a play drawn into a window has a picture to take
+                          if (!play.sink) {
+                              return uint32_t(HC_ERR_NOT_SUPPORTED);
+                          }
+                          return play.sink->capture(path) ? uint32_t(HC_ERR_NONE) : uint32_t(HC_ERR_CREATE_FILE);
                       });
 }
 
@@ -95,7 +97,10 @@ HCNET_API int32_t NET_DVR_OpenSoundShare(int32_t realHandle) {
             return uint32_t(HC_ERR_PARAMETER);
         }
         // sound plays through the player of a play drawn into a window
-        return play.window != 0 ? uint32_t(HC_ERR_NONE) : uint32_t(HC_ERR_NOT_SUPPORTED);
+        if (!play.sink) {
+            return uint32_t(HC_ERR_NOT_SUPPORTED);
+        }
+        return play.sink->sound(true) ? uint32_t(HC_ERR_NONE) : uint32_t(HC_ERR_ORDER);
     });
 }
 
@@ -105,7 +110,10 @@ HCNET_API int32_t NET_DVR_CloseSoundShare(int32_t realHandle) {
         if (!World::get().playTarget(realHandle, play)) {
             return uint32_t(HC_ERR_PARAMETER);
         }
-        return play.window != 0 ? uint32_t(HC_ERR_NONE) : uint32_t(HC_ERR_NOT_SUPPORTED);
+        if (!play.sink) {
+            return uint32_t(HC_ERR_NOT_SUPPORTED);
+        }
+        return play.sink->sound(false) ? uint32_t(HC_ERR_NONE) : uint32_t(HC_ERR_ORDER);
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "playback_job.h"
 #include "sim_device.h"
 #include "stream_pump.h"
+#include "window_sink.h"
 
 namespace hiksim {
 
@@ -33,6 +35,10 @@ struct LivePlay {
     int32_t channel;
     uint32_t streamType;
     uintptr_t window = 0;
+    // A play given a window and no callback is drawn there by the player
+    // library, as the vendor's own library does; `halt` ends the sink's waits.
+    std::shared_ptr<WindowSink> sink;
+    std::shared_ptr<std::atomic<bool>> halt;
     std::unique_ptr<StreamPump> pump;
 };
 
@@ -43,6 +49,7 @@ struct PlayTarget {
     int32_t channel = 0;
     uint32_t streamType = 0;
     uintptr_t window = 0;
+    std::shared_ptr<WindowSink> sink;  // null: not drawn
 };
 
 // A record search: the recordings found, handed out one by one after the

@@ -20,6 +20,7 @@ bool World::playTarget(int32_t handle, PlayTarget& target) const {
     target.channel = it->second->channel;
     target.streamType = it->second->streamType;
     target.window = it->second->window;
+    target.sink = it->second->sink;
     return target.device != nullptr;
 }
 

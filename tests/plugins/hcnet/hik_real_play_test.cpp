@@ -37,13 +37,13 @@ TEST_F(HikRealPlayTest, OpensTheWindowPlayWithoutCallbackAndStopsWhenAllMembersA
         int32_t stream;
         const char* preview;
     } cases[] = {
-        {0, "{channel 3, stream 0, link 0, window 4660, blocked 1}, NULL"},
-        {1, "{channel 3, stream 1, link 0, window 4660, blocked 1}, NULL"},
-        {7, "{channel 3, stream 0, link 0, window 4660, blocked 1}, NULL"},
+        {0, "{channel 3, stream 0, link 0, window 0, blocked 1}, NULL"},
+        {1, "{channel 3, stream 1, link 0, window 0, blocked 1}, NULL"},
+        {7, "{channel 3, stream 0, link 0, window 0, blocked 1}, NULL"},
     };
     for (const auto& c : cases) {
         HikSim_ClearJournal();
-        OvSmsRealPlayOpt opt = playOpt("3", c.stream, 0x1234);
+        OvSmsRealPlayOpt opt = playOpt("3", c.stream, 0);  // windows: hik_real_play_window_test
         RealChan chan;
         ASSERT_EQ(0, hik::RealPlay(&opt, chan));
         EXPECT_THAT(Calls("NET_DVR_RealPlay_V40"), ElementsAre(HasSubstr(c.preview)));
@@ -95,14 +95,4 @@ TEST_F(HikRealPlayTest, CaptureSaveAndSoundResults) {
     EXPECT_THAT(Calls("NET_DVR_SetCapturePictureMode"), ElementsAre(HasSubstr("(1) -> 1")));
     EXPECT_EQ(-1, chan.PlaySound()) << "a failed sound share must not read as success";
     EXPECT_EQ(-1, chan.StopSound());
-}
-
-TEST_F(HikRealPlayTest, SoundShareOfAWindowPlay) {
-    OvSmsRealPlayOpt opt = playOpt("1", 0, 0x42);
-    RealChan chan;
-    ASSERT_EQ(0, hik::RealPlay(&opt, chan));
-    EXPECT_EQ(0, chan.PlaySound());
-    EXPECT_EQ(0, chan.StopSound());
-    ASSERT_EQ(0, HikSim_FailNext("NET_DVR_OpenSoundShare", 0));
-    EXPECT_EQ(-1, chan.PlaySound());
 }
