@@ -2,6 +2,7 @@
 #include <hcnetsdk/hiksim_control_ops.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -73,6 +74,28 @@ HCNET_API int32_t HikSim_DecoderRecord(const char* host, int32_t port, int32_t d
             std::memcpy(buffer, record.data(), std::min(record.size(), std::size_t(size)));
         }
         return int32_t(record.size());
+    } catch (...) {
+        return -1;
+    }
+}
+
+HCNET_API int32_t HikSim_DecoderState(const char* host, int32_t port, int32_t decoderChannel, char* source,
+                                      int32_t size, int64_t* blocks) {
+    if (host == nullptr) {
+        return -1;
+    }
+    try {
+        DecoderChannelState state;
+        if (!DeviceOps::get().decoderChannel(deviceKey(host, port), decoderChannel, state) || !state.session) {
+            return 0;
+        }
+        if (source != nullptr && size > 0) {
+            std::snprintf(source, std::size_t(size), "%s", state.session->source().c_str());
+        }
+        if (blocks != nullptr) {
+            *blocks = state.session->blocks();
+        }
+        return 1;
     } catch (...) {
         return -1;
     }

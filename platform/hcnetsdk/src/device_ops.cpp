@@ -11,6 +11,13 @@ DeviceOps& DeviceOps::get() {
 }
 
 void DeviceOps::reset() {
+    std::map<ChannelKey, DecoderChannelState> decoders;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        decoders.swap(decoders_);
+    }
+    // sessions end outside the lock: ending one stops a play
+    decoders.clear();
     std::lock_guard<std::mutex> lock(mutex_);
     heads_.clear();
     clockOffsets_.clear();
@@ -18,7 +25,6 @@ void DeviceOps::reset() {
     recordConfigs_.clear();
     talks_.clear();
     talksOpened_ = 0;
-    decoders_.clear();
 }
 
 std::shared_ptr<vendorsim::PtzHead> DeviceOps::head(const std::string& device, int32_t channel) {
@@ -102,9 +108,14 @@ bool DeviceOps::decoderChannel(const std::string& device, int32_t channel, Decod
     return true;
 }
 
-void DeviceOps::setDynamic(const std::string& device, int32_t channel, std::vector<uint8_t> record) {
+std::shared_ptr<DecoderSession> DeviceOps::setDynamic(const std::string& device, int32_t channel,
+                                                      std::vector<uint8_t> record,
+                                                      std::shared_ptr<DecoderSession> session) {
     std::lock_guard<std::mutex> lock(mutex_);
-    decoders_[ChannelKey(device, channel)].dynamic = std::move(record);
+    DecoderChannelState& state = decoders_[ChannelKey(device, channel)];
+    state.dynamic = std::move(record);
+    state.session.swap(session);
+    return session;
 }
 
 void DeviceOps::setLoop(const std::string& device, int32_t channel, std::vector<uint8_t> record) {

@@ -10,6 +10,7 @@
 #include <hcnetsdk/hcnet_sdk_ops.h>
 
 #include <ov/vendorsim/ptz_head.h>
+#include "decoder_session.h"
 
 namespace hiksim {
 
@@ -18,6 +19,7 @@ struct DecoderChannelState {
     std::vector<uint8_t> dynamic;  // the last dynamic-decode record; empty when stopped
     std::vector<uint8_t> loop;     // the last loop-decode record
     bool loopEnabled = false;
+    std::shared_ptr<DecoderSession> session;  // the source it pulls, when it is one of ours
 };
 
 // The changeable side of the simulated recorders, kept by recorder (host:port)
@@ -28,6 +30,7 @@ class DeviceOps {
 public:
     static DeviceOps& get();
 
+    // Ends every decoder session too.
     void reset();
 
     // The head of a recorder's channel, made on first use.
@@ -51,7 +54,9 @@ public:
 
     // Null-safe view: false when the decoder channel was never told anything.
     bool decoderChannel(const std::string& device, int32_t channel, DecoderChannelState& state) const;
-    void setDynamic(const std::string& device, int32_t channel, std::vector<uint8_t> record);
+    // Returns the session it replaces, to be ended outside the lock.
+    std::shared_ptr<DecoderSession> setDynamic(const std::string& device, int32_t channel, std::vector<uint8_t> record,
+                                               std::shared_ptr<DecoderSession> session);
     void setLoop(const std::string& device, int32_t channel, std::vector<uint8_t> record);
     void setLoopEnabled(const std::string& device, int32_t channel, bool enabled);
 

@@ -65,7 +65,12 @@ HCNET_API int32_t NET_DVR_MatrixStartDynamic_V41(int32_t userId, uint32_t decode
         if (!readRecord(record, HC_DYNAMIC_DECODE_SIZE, bytes)) {
             return uint32_t(HC_ERR_PARAMETER);
         }
-        DeviceOps::get().setDynamic(device, int32_t(decoderChan), std::move(bytes));
+        // a source of ours is really pulled, so that the decoder's state shows it
+        HcDynamicDecode sent;
+        std::memcpy(&sent, bytes.data(), sizeof sent);
+        std::shared_ptr<hiksim::DecoderSession> session = hiksim::DecoderSession::open(sent.source);
+        // the session replaced ends here, outside the state's lock
+        DeviceOps::get().setDynamic(device, int32_t(decoderChan), std::move(bytes), std::move(session));
         return uint32_t(HC_ERR_NONE);
     });
 }
@@ -76,7 +81,7 @@ HCNET_API int32_t NET_DVR_MatrixStopDynamic(int32_t userId, uint32_t decoderChan
                           std::string device;
                           const uint32_t error = decoderOf(userId, decoderChan, device);
                           if (error == HC_ERR_NONE) {
-                              DeviceOps::get().setDynamic(device, int32_t(decoderChan), {});
+                              DeviceOps::get().setDynamic(device, int32_t(decoderChan), {}, nullptr);
                           }
                           return error;
                       });

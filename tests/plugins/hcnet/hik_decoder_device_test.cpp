@@ -1,8 +1,10 @@
 // Control of a decoder device: the records read back byte for byte where the
 // decoder reads them.
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -236,4 +238,32 @@ TEST_F(HikDecoderDeviceTest, DecoderChannelsNumberUpwardFromTheStartChannel) {
     EXPECT_THROW(hik::GetDecChans(opt.get()), OV::ovnexception);
     ASSERT_EQ(0, HikSim_FailNext("NET_DVR_GetDeviceAbility", 0));
     EXPECT_EQ(-1, hik::GetDecChans(opt.get()));
+}
+
+TEST_F(HikDecoderDeviceTest, ADecoderShowingOneOfOurRecordersReallyPullsItsChannel) {
+    const Source recorder = {"hik", "10.2.0.1:8001", "admin", "12345", "34", 0, 0, "10.2.0.1", 8001};
+    OvSmsDnyDecOpt opt = dynamicOpt(recorder, "9");
+    ASSERT_EQ(0, hik::StartDynamicDec(&opt));
+    char source[64] = {};
+    int64_t blocks = 0;
+    for (int i = 0; i < 600 && blocks < 10; ++i) {  // bounded: a minute at most
+        ASSERT_EQ(1, HikSim_DecoderState(kDecoderHost, 8000, 9, source, sizeof source, &blocks));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_STREQ("10.2.0.1:8001 channel 34", source);
+    EXPECT_GE(blocks, 10) << "the decoder receives the recorder's stream";
+    EXPECT_EQ(1, HikSim_ActivePlays());
+
+    // another make's camera, or a recorder we do not simulate, is not pulled
+    OvSmsDnyDecOpt dahua = dynamicOpt(kSources[1], "9");
+    ASSERT_EQ(0, hik::StartDynamicDec(&dahua));
+    EXPECT_EQ(0, HikSim_DecoderState(kDecoderHost, 8000, 9, source, sizeof source, &blocks));
+    EXPECT_EQ(0, HikSim_ActivePlays()) << "the source replaced is let go";
+
+    ASSERT_EQ(0, hik::StartDynamicDec(&opt));
+    EXPECT_EQ(1, HikSim_ActivePlays());
+    OvSmsDecChan stop{"hik", kDecoderHost, "admin", "12345", "9"};
+    EXPECT_EQ(0, hik::StopDynamicDec(&stop));
+    EXPECT_EQ(0, HikSim_DecoderState(kDecoderHost, 8000, 9, source, sizeof source, &blocks));
+    EXPECT_EQ(0, HikSim_ActivePlays());
 }

@@ -34,6 +34,13 @@ HCNET_API int64_t HikSim_TalksOpened(void);
 #define HIKSIM_LOOP_RECORD 1
 HCNET_API int32_t HikSim_DecoderRecord(const char* host, int32_t port, int32_t decoderChannel, int32_t kind,
                                        uint8_t* buffer, int32_t size);
+/* What a decoder channel shows through dynamic decoding: 1 while it pulls a
+   source that is one of our simulated recorders (its "host:port channel N"
+   copied into source, and the stream blocks received so far into blocks),
+   else 0. */
+HCNET_API int32_t HikSim_DecoderState(const char* host, int32_t port, int32_t decoderChannel, char* source,
+                                      int32_t size, int64_t* blocks);
+
 /* 1 when the decoder channel's loop decoding is enabled, else 0. */
 HCNET_API int32_t HikSim_LoopEnabled(const char* host, int32_t port, int32_t decoderChannel);
 
