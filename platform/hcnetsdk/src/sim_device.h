@@ -34,10 +34,11 @@ struct SimDevice {
     int32_t firstTalkChannel = 1;
     bool realTime = true;                        // pace by the packs' clock, else as fast as taken
     int32_t searchWaits = 0;                     // "still searching" answers before each search record
-    int32_t decoderChannels = 0;                 // a decoder device's channels (0: a recorder)
-    int32_t firstDecoderChannel = 1;
     std::map<int32_t, ChannelStreams> channels;  // streams of particular channels
     ChannelStreams anyChannel;                   // streams of every other channel, may be empty
+    // A decoder device has decoder channels (a recorder none), numbered from the first.
+    int32_t decoderChannels = 0;
+    int32_t firstDecoderChannel = 1;
 
     std::string key() const { return host + ":" + std::to_string(port); }
     bool hasChannel(int32_t channel) const;

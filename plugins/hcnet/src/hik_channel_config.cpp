@@ -16,41 +16,34 @@ namespace {
 const int kPlanDays = 7;
 const int kPlanPeriods = 6;
 
-// Reads the overlay record; false after a failure without an error code.
-bool ReadPicConfig(const LoginHD& login, int32_t channel, HcPicConfig& record) {
+// Logs in for the option's channel and reads one of its configuration
+// records: 0, or the result to give (a vendor error code is thrown).
+template <class Opt, class Record>
+int32_t ReadChannelRecord(const Opt* opt, uint32_t command, ChannelLogin& l, Record& record) {
+    if (opt == nullptr) {
+        return -1;
+    }
+    l = LoginForChannel(opt->addr, opt->user, opt->passw, opt->chan);
+    if (!l.login) {
+        return l.failure;
+    }
     std::memset(&record, 0, sizeof record);
     uint32_t returned = 0;
-    if (NET_DVR_GetDVRConfig(login.userId(), HC_GET_PIC_CONFIG, channel, &record, sizeof record, &returned)) {
-        return true;
+    if (NET_DVR_GetDVRConfig(l.login->userId(), command, l.channel, &record, sizeof record, &returned)) {
+        return 0;
     }
-    VendorFailure(-1);
-    return false;
-}
-
-bool ReadRecordConfig(const LoginHD& login, int32_t channel, HcRecordConfig& record) {
-    std::memset(&record, 0, sizeof record);
-    uint32_t returned = 0;
-    if (NET_DVR_GetDVRConfig(login.userId(), HC_GET_RECORD_CONFIG, channel, &record, sizeof record, &returned)) {
-        return true;
-    }
-    VendorFailure(-1);
-    return false;
+    return VendorFailure(-1);
 }
 
 }  // namespace
 
 int32_t GetOsd(OvSmsOsdOpt* opt) {
-    if (opt == nullptr) {
-        return -1;
-    }
-    const ChannelLogin l = LoginForChannel(opt->addr, opt->user, opt->passw, opt->chan);
-    if (!l.login) {
-        return l.failure;
-    }
+    ChannelLogin l;
     // 75 KB: kept off the caller's stack
     std::unique_ptr<HcPicConfig> record(new HcPicConfig());
-    if (!ReadPicConfig(*l.login, l.channel, *record)) {
-        return -1;
+    const int32_t read = ReadChannelRecord(opt, HC_GET_PIC_CONFIG, l, *record);
+    if (read != 0) {
+        return read;
     }
     opt->showName = record->showChannelName;
     // the vendor's name fills its 32 bytes without a terminator when it is that long
@@ -63,16 +56,11 @@ int32_t GetOsd(OvSmsOsdOpt* opt) {
 }
 
 int32_t SetOsd(OvSmsOsdOpt* opt) {
-    if (opt == nullptr) {
-        return -1;
-    }
-    const ChannelLogin l = LoginForChannel(opt->addr, opt->user, opt->passw, opt->chan);
-    if (!l.login) {
-        return l.failure;
-    }
+    ChannelLogin l;
     std::unique_ptr<HcPicConfig> record(new HcPicConfig());
-    if (!ReadPicConfig(*l.login, l.channel, *record)) {
-        return -1;
+    const int32_t read = ReadChannelRecord(opt, HC_GET_PIC_CONFIG, l, *record);
+    if (read != 0) {
+        return read;
     }
     record->showChannelName = opt->showName;
     // the option's name need not be terminated within its 32 bytes
@@ -131,32 +119,22 @@ void PlanToVendor(const OvSmsRcdPeriod (&plan)[7][6], HcRecordConfig& record) {
 }
 
 int32_t GetRcdPlan(OvSmsRcdPlanOpt* opt) {
-    if (opt == nullptr) {
-        return -1;
-    }
-    const ChannelLogin l = LoginForChannel(opt->addr, opt->user, opt->passw, opt->chan);
-    if (!l.login) {
-        return l.failure;
-    }
+    ChannelLogin l;
     HcRecordConfig record;
-    if (!ReadRecordConfig(*l.login, l.channel, record)) {
-        return -1;
+    const int32_t read = ReadChannelRecord(opt, HC_GET_RECORD_CONFIG, l, record);
+    if (read != 0) {
+        return read;
     }
     PlanFromVendor(record, opt->plan);
     return 0;
 }
 
 int32_t SetRcdPlan(OvSmsRcdPlanOpt* opt) {
-    if (opt == nullptr) {
-        return -1;
-    }
-    const ChannelLogin l = LoginForChannel(opt->addr, opt->user, opt->passw, opt->chan);
-    if (!l.login) {
-        return l.failure;
-    }
+    ChannelLogin l;
     HcRecordConfig record;
-    if (!ReadRecordConfig(*l.login, l.channel, record)) {
-        return -1;
+    const int32_t read = ReadChannelRecord(opt, HC_GET_RECORD_CONFIG, l, record);
+    if (read != 0) {
+        return read;
     }
     PlanToVendor(opt->plan, record);
     NET_DVR_SetDVRConfig(l.login->userId(), HC_SET_RECORD_CONFIG, l.channel, &record, sizeof record);
