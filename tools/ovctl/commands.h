@@ -39,5 +39,19 @@ int runDownload(Args& args);
 extern const char* const kDownloadUsage;
 int runPlayback(Args& args);
 extern const char* const kPlaybackUsage;
+int runPtz(Args& args);
+extern const char* const kPtzUsage;
+int runSetTime(Args& args);
+int runChans(Args& args);
+int runOsd(Args& args);
+int runPlan(Args& args);
+extern const char* const kSetTimeUsage;
+extern const char* const kChansUsage;
+extern const char* const kOsdUsage;
+extern const char* const kPlanUsage;
+int runTalk(Args& args);
+int runDecoder(Args& args);
+extern const char* const kTalkUsage;
+extern const char* const kDecoderUsage;
 
 }  // namespace ovctl

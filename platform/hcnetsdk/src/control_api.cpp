@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 
+#include "device_ops.h"
 #include "stream_pump.h"
 #include "world.h"
 
@@ -40,6 +41,7 @@ extern "C" {
 HCNET_API int32_t HikSim_Reset(void) {
     return controlCall([] {
         World::get().reset();
+        hiksim::DeviceOps::get().reset();
         return 0;
     });
 }

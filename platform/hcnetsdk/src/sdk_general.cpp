@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "sdk_config.h"
 #include "vendor_call.h"
 
 using hiksim::vendorCall;
@@ -46,7 +47,7 @@ HCNET_API int32_t NET_DVR_GetDVRConfig(int32_t userId, uint32_t command, int32_t
         if (buffer == nullptr) {
             return uint32_t(HC_ERR_PARAMETER);
         }
-        // Commands join here as the recorders learn them; the rest are refused
+        // The channel records live in sdk_config.cpp, which refuses the rest
         // as a recorder refuses a configuration it does not have.
         switch (command) {
             case HC_GET_IPCHAN_CONFIG: {
@@ -64,7 +65,7 @@ HCNET_API int32_t NET_DVR_GetDVRConfig(int32_t userId, uint32_t command, int32_t
                 return error;
             }
             default:
-                return uint32_t(HC_ERR_NOT_SUPPORTED);
+                return hiksim::getChannelConfig(userId, command, channel, buffer, bufferSize, returned);
         }
     });
 }

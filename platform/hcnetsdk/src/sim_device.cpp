@@ -83,6 +83,8 @@ std::shared_ptr<SimDevice> readDevice(const Json::Value& v, const std::string& b
     d->firstDigitalChannel = vendorsim::IntField(v, "firstDigitalChannel", 33, 0, 0x7FFFFFFF - 65535, ctx);
     d->firstTalkChannel = vendorsim::IntField(v, "firstTalkChannel", 1, 0, 255, ctx);
     d->searchWaits = vendorsim::IntField(v, "searchWaits", 0, 0, 1000, ctx);
+    d->decoderChannels = vendorsim::IntField(v, "decoderChannels", 0, 0, 255, ctx);
+    d->firstDecoderChannel = vendorsim::IntField(v, "firstDecoderChannel", 1, 0, 255, ctx);
     const Json::Value& channels = v["channels"];
     if (!channels.isNull() && !channels.isObject()) {
         throw std::runtime_error(ctx + "\"channels\" must be an object");

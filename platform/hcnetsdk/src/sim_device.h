@@ -36,6 +36,9 @@ struct SimDevice {
     int32_t searchWaits = 0;                     // "still searching" answers before each search record
     std::map<int32_t, ChannelStreams> channels;  // streams of particular channels
     ChannelStreams anyChannel;                   // streams of every other channel, may be empty
+    // A decoder device has decoder channels (a recorder none), numbered from the first.
+    int32_t decoderChannels = 0;
+    int32_t firstDecoderChannel = 1;
 
     std::string key() const { return host + ":" + std::to_string(port); }
     bool hasChannel(int32_t channel) const;

@@ -13,6 +13,9 @@ namespace {
 // What the vendor's player asks for a recorded stream.
 const uint32_t kStreamBuffer = 20971520;
 const std::chrono::milliseconds kFullPause(5);
+// What the vendor's library gives the player for a captured picture: a
+// 1920x1080 picture's RGB size, more than any JPEG of it takes.
+const uint32_t kJpegBuffer = 3110400;
 
 }  // namespace
 
@@ -73,13 +76,11 @@ int64_t WindowSink::playedMs() const {
 }
 
 bool WindowSink::capture(const std::string& path) const {
+    // one call with room for any picture: asked for its size first, a live
+    // play's picture could change (and grow) before it is taken
+    std::vector<uint8_t> jpeg(kJpegBuffer);
     uint32_t size = 0;
-    PlayM4_GetJPEG(port_, nullptr, 0, &size);
-    if (size == 0) {
-        return false;
-    }
-    std::vector<uint8_t> jpeg(size);
-    if (!PlayM4_GetJPEG(port_, jpeg.data(), size, &size)) {
+    if (!PlayM4_GetJPEG(port_, jpeg.data(), uint32_t(jpeg.size()), &size) || size == 0) {
         return false;
     }
     std::FILE* out = std::fopen(path.c_str(), "wb");

@@ -33,6 +33,10 @@ void World::init() {
     if (!readNow) {
         return;
     }
+    const char* journalFile = std::getenv("OV_HIKSIM_JOURNAL");
+    if (journalFile != nullptr && *journalFile != '\0') {
+        journal_.mirrorTo(journalFile);
+    }
     vendorsim::LoadDeviceFileAtInit("hiksim", "OV_HIKSIM_FILE", "hiksim.json", &kHere,
                                     [this](const std::string& path) { loadFile(path); });
 }
@@ -204,11 +208,27 @@ uint32_t World::startLive(int32_t userId, const HcPreviewInfo& preview, HcRealDa
         play->userId = userId;
         play->channel = preview.channel;
         play->streamType = preview.streamType;
+        play->window = preview.window;
         if (callback != nullptr) {
             const int32_t h = handle;
             play->pump.reset(new StreamPump(source, realTime, uint32_t(h) * 2654435761u + 1u,
                                             [callback, user, h](uint32_t type, uint8_t* data, uint32_t size) {
                                                 callback(h, type, data, size, user);
+                                            }));
+        }
+        if (callback == nullptr && preview.window != 0) {
+            play->sink = WindowSink::open(preview.window, source->header());
+            if (!play->sink) {
+                return HC_ERR_PARAMETER;
+            }
+            play->halt = std::make_shared<std::atomic<bool>>(false);
+            std::shared_ptr<WindowSink> sink = play->sink;
+            std::shared_ptr<std::atomic<bool>> halt = play->halt;
+            play->pump.reset(new StreamPump(source, realTime, uint32_t(handle) * 2654435761u + 1u,
+                                            [sink, halt](uint32_t type, uint8_t* data, uint32_t size) {
+                                                if (type == HC_DATA_STREAM) {
+                                                    sink->input(data, size, *halt);
+                                                }
                                             }));
         }
         plays_[handle] = play;
@@ -392,6 +412,9 @@ int64_t World::deliveredBlocks(int32_t handle) const {
 
 void World::stopPlays(std::vector<std::shared_ptr<LivePlay>> plays) {
     for (auto& p : plays) {
+        if (p->halt) {
+            *p->halt = true;  // a full player must not hold the pump's thread
+        }
         if (p->pump) {
             p->pump->stop();
         }

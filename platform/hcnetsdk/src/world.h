@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "playback_job.h"
 #include "sim_device.h"
 #include "stream_pump.h"
+#include "window_sink.h"
 
 namespace hiksim {
 
@@ -32,7 +34,22 @@ struct LivePlay {
     int32_t userId;
     int32_t channel;
     uint32_t streamType;
+    uintptr_t window = 0;
+    // A play given a window and no callback is drawn there by the player
+    // library, as the vendor's own library does; `halt` ends the sink's waits.
+    std::shared_ptr<WindowSink> sink;
+    std::shared_ptr<std::atomic<bool>> halt;
     std::unique_ptr<StreamPump> pump;
+};
+
+// What a live play shows, for the calls that act on a play handle.
+struct PlayTarget {
+    std::shared_ptr<const SimDevice> device;
+    int32_t userId = -1;
+    int32_t channel = 0;
+    uint32_t streamType = 0;
+    uintptr_t window = 0;
+    std::shared_ptr<WindowSink> sink;  // null: not drawn
 };
 
 // A record search: the recordings found, handed out one by one after the
@@ -107,6 +124,11 @@ public:
 
     int32_t activeLogins() const;
     int32_t activePlays() const;
+
+    // For the control calls (world_ops.cpp): the recorder of a logged-in user,
+    // and the user and channel of a running live play.
+    std::shared_ptr<const SimDevice> deviceOfUser(int32_t userId) const;
+    bool playTarget(int32_t handle, PlayTarget& target) const;
     int64_t deliveredBlocks(int32_t handle) const;
 
 private:

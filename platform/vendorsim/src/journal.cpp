@@ -4,8 +4,27 @@
 
 namespace vendorsim {
 
+Journal::~Journal() {
+    if (mirror_ != nullptr) {
+        std::fclose(mirror_);
+    }
+}
+
+void Journal::mirrorTo(const std::string& path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (mirror_ != nullptr) {
+        std::fclose(mirror_);
+    }
+    mirror_ = std::fopen(path.c_str(), "a");
+}
+
 void Journal::add(std::string line) {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (mirror_ != nullptr) {
+        // flushed at once: the process may end without running destructors
+        std::fprintf(mirror_, "%s\n", line.c_str());
+        std::fflush(mirror_);
+    }
     if (lines_.size() == kMaxEntries) {
         lines_.pop_front();
     }

@@ -130,7 +130,8 @@ TEST_F(HcNetSdkTest, LoginDescribesTheRecorder) {
 
     EXPECT_EQ(0, NET_DVR_GetDVRConfig(user, HC_GET_IPCHAN_CONFIG, 0, config.data(), 100, &returned));
     EXPECT_EQ(uint32_t(HC_ERR_BUFFER_TOO_SMALL), NET_DVR_GetLastError());
-    EXPECT_EQ(0, NET_DVR_GetDVRConfig(user, 1004, 1, config.data(), uint32_t(config.size()), &returned));
+    // a configuration the recorder does not have
+    EXPECT_EQ(0, NET_DVR_GetDVRConfig(user, 9999, 1, config.data(), uint32_t(config.size()), &returned));
     EXPECT_EQ(uint32_t(HC_ERR_NOT_SUPPORTED), NET_DVR_GetLastError());
 
     EXPECT_EQ(1, HikSim_ActiveLogins());

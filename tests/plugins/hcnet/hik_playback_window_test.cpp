@@ -17,37 +17,14 @@
 #include "hik_playback.h"
 #include "playctrl_journal.h"
 #include "sim_fixture.h"
+#include "window_pictures.h"
 
 namespace {
 
-const int kWidth = 320;
-const int kHeight = 240;
-const std::size_t kPictureBytes = std::size_t(kWidth) * kHeight * 3;
-
-// Every picture of the stream file as FFmpeg decodes it, RGB.
-std::vector<std::vector<uint8_t>> FfmpegPictures(const std::string& path) {
-    const std::string command =
-        "ffmpeg -nostdin -v error -i " + path + " -map 0:v:0 -fps_mode passthrough -f rawvideo -pix_fmt rgb24 -";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    std::vector<std::vector<uint8_t>> pictures;
-    if (pipe == nullptr) {
-        return pictures;
-    }
-    std::vector<uint8_t> picture(kPictureBytes);
-    while (std::fread(picture.data(), 1, picture.size(), pipe) == picture.size()) {
-        pictures.push_back(picture);
-    }
-    pclose(pipe);
-    return pictures;
-}
-
-double MeanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-    double sum = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        sum += std::abs(int(a[i]) - int(b[i]));
-    }
-    return sum / double(a.size());
-}
+const int kWidth = hiktest::kWindowWidth;
+const int kHeight = hiktest::kWindowHeight;
+using hiktest::FfmpegPictures;
+using hiktest::MeanDifference;
 
 int Seconds(const OV::DevTime& t) {
     return t.hour * 3600 + t.minute * 60 + t.second;
@@ -118,12 +95,7 @@ TEST_F(HikPlaybackWindowTest, TheWindowShowsTheRecordingAndTheTimeFollowsASeek) 
     ASSERT_EQ(kHeight, shot.height);
     const auto pictures = FfmpegPictures(streamPath_);
     ASSERT_EQ(std::size_t(hiktest::kPictureStreamFrames), pictures.size());
-    std::size_t best = 0;
-    for (std::size_t i = 1; i < pictures.size(); ++i) {
-        if (MeanDifference(shot.rgb, pictures[i]) < MeanDifference(shot.rgb, pictures[best])) {
-            best = i;
-        }
-    }
+    const std::size_t best = hiktest::ClosestPicture(shot.rgb, pictures);
     EXPECT_LT(MeanDifference(shot.rgb, pictures[best]), 8.0) << "the window shows no picture of the recording";
     // the two-second clip loops: a second of the recording is one half of it
     EXPECT_EQ(std::size_t(second % 2), best / 25) << "picture " << best << " at second " << second;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -15,7 +16,12 @@ class Journal {
 public:
     static const std::size_t kMaxEntries = 100000;  // the oldest go first
 
+    ~Journal();
+
     void add(std::string line);
+    // Also appends every later line to a file, so that a person or a test in
+    // another process can follow the calls of a command-line run.
+    void mirrorTo(const std::string& path);
     std::vector<std::string> entries() const;
     std::size_t count() const;
     bool entry(std::size_t index, std::string& line) const;
@@ -25,6 +31,7 @@ public:
 private:
     mutable std::mutex mutex_;
     std::deque<std::string> lines_;
+    std::FILE* mirror_ = nullptr;
 };
 
 class FaultPlan {
