@@ -101,7 +101,7 @@ sms::BsonDocPtr request() {
         .text("chnlname", "1")
         .text("userdata", "")
         .boolean("hasaudio", true)
-        .i32("streammode", 2);
+        .i32("streammode", 0);
     return b.finish();
 }
 

@@ -13,7 +13,9 @@ RelaySource::RelaySource(DeviceKey key, boost::asio::any_io_executor io) : key_(
 void RelaySource::open() {
     OV::ChanOpt opt{key_.type.c_str(), key_.addr.c_str(), key_.user.c_str(), key_.password.c_str(), key_.chan.c_str()};
     const bool sub = (key_.mode & 1) != 0;
-    const bool h264 = (key_.mode & 2) != 0;
+    // modes 0 and 1 ask for H.264 frames, 2 and 3 for what the device sends
+    // itself, so a window that decodes any stream type gets the device's own
+    const bool h264 = (key_.mode & 2) == 0;
     boost::shared_ptr<OV::LiveChan> chan = h264 ? (sub ? OV::GetLiveH264SubChan(&opt) : OV::GetLiveH264Chan(&opt))
                                                 : (sub ? OV::GetLiveSubChan(&opt) : OV::GetLiveChan(&opt));
     if (!chan) {

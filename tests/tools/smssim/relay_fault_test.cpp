@@ -20,7 +20,7 @@ TEST_F(RelayTest, ARefusedStreamAnswersTheScriptedCodeAndSendsNothing) {
     startServer(config);
     WireClient client(server_->port());
     ASSERT_EQ(0, client.login());
-    EXPECT_EQ(-2003, client.exchange(liveRequest("1", 2)));
+    EXPECT_EQ(-2003, client.exchange(liveRequest("1", 0)));
     EXPECT_FALSE(client.media(300));
     EXPECT_TRUE(server_->waitFor([&] { return server_->relayStats().openChannels == 0; }, 20000));
     EXPECT_EQ(1u, logged("refused with -2003").size());
@@ -31,7 +31,7 @@ TEST_F(RelayTest, AStreamDroppedAfterItsFramesEndsAfterExactlyThose) {
     smssim::SimConfig config;
     config.streamFaults.dropAfterFrames = 7;
     startServer(config);
-    auto client = watcher(liveRequest("1", 2));
+    auto client = watcher(liveRequest("1", 0));
     for (int i = 0; i < 7; ++i) {
         auto frame = client->media();
         ASSERT_TRUE(frame) << "frame " << i;
@@ -47,7 +47,7 @@ TEST_F(RelayTest, AStalledStreamHoldsItsFramesForTheStallThenGoesOn) {
     config.streamFaults.stallAfterFrames = 3;
     config.streamFaults.stallMs = 600;
     startServer(config);
-    auto client = watcher(liveRequest("1", 2));
+    auto client = watcher(liveRequest("1", 0));
     Clock::time_point third;
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(client->media());
@@ -67,7 +67,7 @@ TEST_F(RelayTest, DroppingStreamsClosesOnlyStreamConnections) {
     startServer();
     WireClient idle(server_->port());
     ASSERT_EQ(0, idle.login());
-    auto client = watcher(liveRequest("1", 2));
+    auto client = watcher(liveRequest("1", 0));
     ASSERT_TRUE(client->media());
     server_->dropStreams();
     EXPECT_TRUE(client->endsWithin(20000));
@@ -79,8 +79,8 @@ TEST_F(RelayTest, DroppingStreamsClosesOnlyStreamConnections) {
 TEST_F(RelayTest, ARestartEndsEveryStreamAndItsDeviceChannelAndStreamsResumeAfterIt) {
     addRecorder(40, 10, 1500);
     startServer();
-    auto first = watcher(liveRequest("1", 2));
-    auto second = watcher(liveRequest("2", 0));
+    auto first = watcher(liveRequest("1", 0));
+    auto second = watcher(liveRequest("2", 2));
     ASSERT_TRUE(first->media());
     ASSERT_TRUE(second->media());
     EXPECT_EQ(2, HikSim_ActivePlays());
@@ -93,7 +93,7 @@ TEST_F(RelayTest, ARestartEndsEveryStreamAndItsDeviceChannelAndStreamsResumeAfte
     EXPECT_EQ(0, HikSim_ActivePlays());
 
     // what a client does on re-connection: log in, ask again with sn 2
-    auto again = watcher(liveRequest("1", 2));
+    auto again = watcher(liveRequest("1", 0));
     auto frame = again->media();
     ASSERT_TRUE(frame);
     EXPECT_TRUE(isKeyUnit(frame->d));

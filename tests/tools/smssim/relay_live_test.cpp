@@ -15,7 +15,7 @@ namespace {
 TEST_F(RelayTest, ARecordersOwnStreamArrivesByteForByteAsStreamType1) {
     addRecorder(50, 25, 1500);
     startServer();
-    auto client = watcher(liveRequest("1", 0));
+    auto client = watcher(liveRequest("1", 2));
 
     auto header = client->media();
     ASSERT_TRUE(header);
@@ -42,7 +42,7 @@ TEST_F(RelayTest, ARecordersOwnStreamArrivesByteForByteAsStreamType1) {
 TEST_F(RelayTest, H264FramesOfARecorderAreItsAccessUnitsInOrder) {
     addRecorder(40, 10, 3000);
     startServer();
-    auto client = watcher(liveRequest("2", 2));  // mode 2: H.264 frames
+    auto client = watcher(liveRequest("2", 0));  // mode 0: H.264 frames
     int64_t firstPts = -1;
     for (int i = 0; i < 30; ++i) {
         auto frame = client->media();
@@ -87,7 +87,7 @@ TEST_F(RelayTest, ManyClientsShareOneDeviceChannel) {
     startServer();
     std::vector<std::unique_ptr<WireClient>> clients;
     for (int i = 0; i < 3; ++i) {
-        clients.push_back(watcher(liveRequest("3", 2)));
+        clients.push_back(watcher(liveRequest("3", 0)));
         auto first = clients.back()->media();
         ASSERT_TRUE(first);
         EXPECT_TRUE(isKeyUnit(first->d)) << "a late client starts with a whole picture";
@@ -108,10 +108,10 @@ TEST_F(RelayTest, ManyClientsShareOneDeviceChannel) {
     EXPECT_EQ(3u, logged("(device channels open 1,").size());
 
     // a late client of a vendor stream gets the header block before the rest
-    auto own = watcher(liveRequest("3", 0));
+    auto own = watcher(liveRequest("3", 2));
     auto ownFirst = own->media();
     ASSERT_TRUE(ownFirst);
-    auto late = watcher(liveRequest("3", 0));
+    auto late = watcher(liveRequest("3", 2));
     auto lateFirst = late->media();
     ASSERT_TRUE(lateFirst);
     EXPECT_EQ(5, lateFirst->t);
@@ -132,8 +132,8 @@ TEST_F(RelayTest, ASlowClientLosesFramesUpToAKeyFrameWhileAFastOneGetsThemAll) {
     smssim::SimConfig config;
     config.relay.queueFrames = 4;
     startServer(config);
-    auto slow = watcher(liveRequest("4", 2), 4096);
-    auto fast = watcher(liveRequest("4", 2));
+    auto slow = watcher(liveRequest("4", 0), 4096);
+    auto fast = watcher(liveRequest("4", 0));
 
     int last = -1;
     int received = 0;
@@ -174,10 +174,10 @@ TEST_F(RelayTest, RequestsForNoDeviceAreRefused) {
     ASSERT_EQ(0, client.login());
     const std::vector<sms::BsonDocPtr> refused = {
         sms::liveByIdDoc(2, "no-such-channel", 0),
-        liveRequest("1", 0, "127.0.0.1:8000"),              // no "@"
-        liveRequest("1", 0, "127.0.0.1:8000@admin:wrong"),  // the recorder refuses the login
-        liveRequest("99", 0),                               // no such channel on it
-        liveRequest("1", 0, kRecorderAddr, "nosuchtype"),
+        liveRequest("1", 2, "127.0.0.1:8000"),              // no "@"
+        liveRequest("1", 2, "127.0.0.1:8000@admin:wrong"),  // the recorder refuses the login
+        liveRequest("99", 2),                               // no such channel on it
+        liveRequest("1", 2, kRecorderAddr, "nosuchtype"),
     };
     for (const auto& request : refused) {
         EXPECT_EQ(-1, client.exchange(request));
