@@ -29,8 +29,8 @@ const char* const kSmsLiveUsage =
     "                      [--record FILE] [--seconds N]\n"
     "\n"
     "Watches a live channel through the server. The status line shows frames per\n"
-    "second, kbit/s and the stalls (seconds without a frame, as while the\n"
-    "connection is made again); the summary gives the totals.\n"
+    "second, kbit/s and the re-connections (frames coming again after more than\n"
+    "a second without one); the summary gives the totals.\n"
     "\n" OVCTL_SMS_LOGIN_OPTIONS "\n" OVCTL_SMS_CHANNEL_OPTIONS
     "  --mode N             stream mode, passed to the server (default 0)\n"
     "  --raw FILE           writes the payload of every frame to FILE, back to back\n"
@@ -97,16 +97,27 @@ void runFor(long long seconds, const Shown& shown, Tick tick) {
     }
 }
 
+// Frames 25 a second at the least: a silence this long is the connection
+// being made again, as the C interface tells nothing of re-connections.
+constexpr std::chrono::milliseconds kReconnectSilence{1000};
+
 // What the raw callback sees; written on the library's thread.
 struct RawSink {
     std::FILE* file = nullptr;
     std::atomic<long long> frames{0};
+    std::atomic<long long> reconnections{0};
     std::atomic<bool> writeFailed{false};
+    Clock::time_point lastFrameAt;  // the callback's own, one frame at a time
     static void onFrame(RealData* d) {
         auto* self = static_cast<RawSink*>(d->user);
         if (self->file && std::fwrite(d->data, 1, static_cast<size_t>(d->len), self->file) != size_t(d->len)) {
             self->writeFailed = true;
         }
+        const auto now = Clock::now();
+        if (self->frames.load() > 0 && now - self->lastFrameAt > kReconnectSilence) {
+            ++self->reconnections;
+        }
+        self->lastFrameAt = now;
         ++self->frames;
     }
 };
@@ -177,9 +188,8 @@ int runSmsLive(Args& args) {
     }
     bool recording = false;
     StatusLine status;
-    long long lastFrames = 0, stalls = 0;
-    double lastAt = 0, quietSince = 0;
-    bool quiet = false;
+    long long lastFrames = 0;
+    double lastAt = 0;
     runFor(seconds, shown, [&](double at) {
         if (record && !recording && displayed != 0) {
             KelSmsFileOpt opt{displayed, record->c_str()};
@@ -188,18 +198,10 @@ int runSmsLive(Args& args) {
         const long long frames = sink.frames.load();
         OvSmsRealStreamState state{};
         KelSms_GetrealStreamSpeed(raw, &state);
-        if (frames == lastFrames) {
-            if (!quiet && at - quietSince > 2.0) {
-                quiet = true;
-                ++stalls;
-            }
-        } else {
-            quiet = false;
-            quietSince = at;
-        }
         char line[160];
-        std::snprintf(line, sizeof line, "%.1f s  %.1f fps  %.0f kbit/s  %lld frames  %lld stall(s)", at,
-                      (frames - lastFrames) / (at - lastAt), state.rate * 8 / 1000.0, frames, stalls);
+        std::snprintf(line, sizeof line, "%.1f s  %.1f fps  %.0f kbit/s  %lld frames  %lld re-connection(s)", at,
+                      (frames - lastFrames) / (at - lastAt), state.rate * 8 / 1000.0, frames,
+                      sink.reconnections.load());
         status.show(line);
         lastFrames = frames;
         lastAt = at;
@@ -222,8 +224,8 @@ int runSmsLive(Args& args) {
         KelSms_Stoprealstream(displayed);
     }
     KelSms_Stoprealstream(raw);
-    std::printf("%lld frames, %lld bytes received, %lld stall(s)\n", sink.frames.load(),
-                static_cast<long long>(state.total), stalls);
+    std::printf("%lld frames, %lld bytes received, %lld re-connection(s)\n", sink.frames.load(),
+                static_cast<long long>(state.total), sink.reconnections.load());
     if (sink.writeFailed) {
         std::fprintf(stderr, "ovctl sms-live: writing \"%s\" failed\n", rawPath->c_str());
         result = 1;

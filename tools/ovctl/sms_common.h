@@ -22,7 +22,7 @@
     "the channel, either by the server's id:\n"                                   \
     "  --id ID\n"                                                                 \
     "or as a channel of a device the server reaches:\n"                           \
-    "  --dev-type TYPE --dev-addr ADDR [--dev-user NAME] [--dev-password TEXT]\n" \
+    "  --dev-type TYPE --dev-addr ADDR [--dev-user NAME] [--dev-pass TEXT]\n" \
     "  --chan NAME\n"
 
 namespace ovctl {
@@ -81,7 +81,7 @@ inline Channel channelOf(Args& args) {
     c.type = args.value("--dev-type").value_or("");
     c.addr = args.value("--dev-addr").value_or("");
     c.user = args.value("--dev-user").value_or("");
-    c.passw = args.value("--dev-password").value_or("");
+    c.passw = args.value("--dev-pass").value_or("");
     c.chan = args.value("--chan").value_or("");
     const bool device = !c.type.empty() || !c.addr.empty() || !c.chan.empty();
     if (c.byId() == device) {
