@@ -1,0 +1,261 @@
+// The client library watching the relay in one process, as a host program
+// would: the recorder (the packed test clip) behind the server, its own stream
+// decoded into a window and compared with FFmpeg's pictures of the clip, the
+// retry notice while the server restarts, and open/close cycles that leave no
+// thread, descriptor or memory behind.
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <hcnetsdk/hiksim_control.h>
+#include <ov/servclient.h>
+#include <ov/window/top_window.h>
+#include <ov/window/window_capture.h>
+#include <playctrl/playctrl_sim_control.h>
+
+#include "relay_fixture.h"
+#include "x_test_env.h"
+
+#if defined(__has_include)
+#if __has_include(<sanitizer/allocator_interface.h>) && (defined(__SANITIZE_ADDRESS__) || defined(OV_ASAN_BUILD))
+#include <sanitizer/allocator_interface.h>
+#define OV_ALLOCATED_BYTES() __sanitizer_get_current_allocated_bytes()
+#endif
+#endif
+#ifndef OV_ALLOCATED_BYTES
+#include <malloc.h>
+#define OV_ALLOCATED_BYTES() mallinfo2().uordblks
+#endif
+
+namespace smssimtest {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kClipWidth = 640;
+constexpr int kClipHeight = 360;
+
+bool waitFor(const std::function<bool()>& cond, int ms = 20000) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    while (!cond()) {
+        if (Clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// Every picture of the clip as the ffmpeg command shows it (RGB 8:8:8).
+std::vector<std::vector<uint8_t>> ffmpegPictures(const std::string& clip) {
+    const std::string command = "ffmpeg -nostdin -v error -i '" + clip + "' -f rawvideo -pix_fmt rgb24 -";
+    std::vector<std::vector<uint8_t>> pictures;
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) {
+        return pictures;
+    }
+    std::vector<uint8_t> rgb(std::size_t(kClipWidth) * kClipHeight * 3);
+    while (std::fread(rgb.data(), 1, rgb.size(), pipe) == rgb.size()) {
+        pictures.push_back(rgb);
+    }
+    pclose(pipe);
+    return pictures;
+}
+
+double psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    double sum = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const double d = double(a[i]) - double(b[i]);
+        sum += d * d;
+    }
+    const double mse = sum / double(a.size());
+    return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// How closely the window shows one of the clip's pictures: the best PSNR.
+double bestMatch(ovwin::WindowId wnd, const std::vector<std::vector<uint8_t>>& pictures) {
+    ovwin::Snapshot shot;
+    if (!ovwin::grabWindow(wnd, &shot) || shot.width != kClipWidth || shot.height != kClipHeight) {
+        return 0;
+    }
+    double best = 0;
+    for (const auto& p : pictures) {
+        best = std::max(best, psnr(shot.rgb, p));
+    }
+    return best;
+}
+
+struct Notice {
+    int red = 0, left = 1 << 30, right = -1, top = 1 << 30, bottom = -1;
+    bool blackCorners = false;
+};
+
+// The red text on black of the retry notice, if that is what the window shows.
+Notice noticeIn(ovwin::WindowId wnd) {
+    Notice n;
+    ovwin::Snapshot shot;
+    if (!ovwin::grabWindow(wnd, &shot)) {
+        return n;
+    }
+    int other = 0;
+    for (int y = 0; y < shot.height; ++y) {
+        for (int x = 0; x < shot.width; ++x) {
+            const ovwin::Rgb p = shot.at(x, y);
+            if (p.r > 150 && p.g < 60 && p.b < 60) {
+                ++n.red;
+                n.left = std::min(n.left, x), n.right = std::max(n.right, x);
+                n.top = std::min(n.top, y), n.bottom = std::max(n.bottom, y);
+            } else if (p.g > 60 || p.b > 60) {
+                ++other;  // anything of a picture
+            }
+        }
+    }
+    auto black = [&](int x, int y) {
+        const ovwin::Rgb p = shot.at(x, y);
+        return p.r == 0 && p.g == 0 && p.b == 0;
+    };
+    const int w = shot.width - 1, h = shot.height - 1;
+    n.blackCorners = other == 0 && black(0, 0) && black(w, 0) && black(0, h) && black(w, h);
+    return n;
+}
+
+int entriesIn(const char* folder) {
+    int n = 0;
+    if (DIR* d = opendir(folder)) {
+        while (const dirent* e = readdir(d)) {
+            n += e->d_name[0] != '.';
+        }
+        closedir(d);
+    }
+    return n;
+}
+
+class RelayedClient : public RelayTest {
+protected:
+    void SetUp() override {
+        RelayTest::SetUp();
+        const char* packed = std::getenv("OV_TEST_HIK_CLIP");
+        const char* clip = std::getenv("OV_TEST_CLIP");
+        ASSERT_TRUE(packed && clip) << "OV_TEST_HIK_CLIP and OV_TEST_CLIP name the packed and the source clip";
+        clip_ = clip;
+        const std::string device =
+            R"({"host": "127.0.0.1", "port": 8000, "users": {"admin": "12345"}, "analogChannels": 4,
+            "pacing": "realtime", "channels": {"*": {"main": ")" +
+            std::string(packed) + R"("}}})";
+        ASSERT_EQ(0, HikSim_AddDevice(device.c_str())) << HikSim_LastMessage();
+        startServer();
+        server_->setLog([](const std::string&) {});  // a log that grows would count as memory held
+        ASSERT_EQ(0, KelSms_Init(1, 0, 0));
+        const std::string addr = "127.0.0.1:" + std::to_string(server_->port());
+        KelSmsLoginOpt opt{addr.c_str(), "admin", "12345"};
+        ASSERT_EQ(0, KelSms_Login(&opt, &login_));
+    }
+    void TearDown() override {
+        if (login_ != 0) {
+            KelSms_Logout(login_);
+        }
+        KelSms_Cleanup();
+        RelayTest::TearDown();
+    }
+
+    std::string clip_;
+    int32_t login_ = 0;
+};
+
+TEST_F(RelayedClient, ADisplayedRecorderShowsTheClipAndComesBackWithAFreshDecoderAfterARestart) {
+    OV_REQUIRE_DISPLAY();
+    const auto pictures = ffmpegPictures(clip_);
+    ASSERT_GE(pictures.size(), 25u);
+    const ovwin::WindowId wnd = ovwin::createWindow(kClipWidth, kClipHeight, "relayed recorder");
+    ASSERT_NE(wnd, 0u);
+    KelSmsRealPlayOpt opt{login_, "hik", "127.0.0.1:8000", "admin", "12345", "1", 2, wnd};
+    int32_t stream = 0;
+    ASSERT_EQ(0, KelSms_Playrealstream(&opt, &stream));
+
+    double shown = 0;
+    EXPECT_TRUE(waitFor([&] { return (shown = bestMatch(wnd, pictures)) > 30; })) << shown << " dB";
+    const int opened = PlayCtrlSim_CountCalls("PlayM4_OpenStream");
+    EXPECT_GE(opened, 1);
+
+    const auto restartAt = Clock::now();
+    server_->restart(1500);
+    Notice notice;
+    EXPECT_TRUE(waitFor([&] { return (notice = noticeIn(wnd)).red > 50 && notice.blackCorners; }))
+        << notice.red << " red pixels";
+    EXPECT_NEAR((notice.left + notice.right) / 2, kClipWidth / 2, kClipWidth / 20);
+    EXPECT_NEAR((notice.top + notice.bottom) / 2, kClipHeight / 2, kClipHeight / 10);
+
+    EXPECT_TRUE(waitFor([&] { return (shown = bestMatch(wnd, pictures)) > 30; })) << shown << " dB";
+    const double back = std::chrono::duration<double>(Clock::now() - restartAt).count();
+    RecordProperty("seconds_until_pictures_again", std::to_string(back));
+    std::printf("pictures again %.2f s after the restart (%.1f dB)\n", back, shown);
+    EXPECT_EQ(opened + 1, PlayCtrlSim_CountCalls("PlayM4_OpenStream")) << "a fresh decoder after the restart";
+
+    EXPECT_EQ(0, KelSms_Stoprealstream(stream));
+    EXPECT_EQ(0, PlayCtrlSim_OpenPorts());
+    ovwin::destroyWindow(wnd);
+}
+
+struct Held {
+    int threads = 0;
+    int descriptors = 0;
+    std::size_t bytes = 0;
+};
+
+Held heldNow() {
+    return Held{entriesIn("/proc/self/task"), entriesIn("/proc/self/fd"), OV_ALLOCATED_BYTES()};
+}
+
+TEST_F(RelayedClient, HundredOpenCloseCyclesLeaveNoMoreThanTheFirst) {
+    struct Count {
+        std::atomic<int> frames{0};
+        static void onFrame(RealData* d) { ++static_cast<Count*>(d->user)->frames; }
+    };
+    auto cycle = [&] {
+        Count count;
+        KelSmsRealStreamOpt opt{login_, "hik", "127.0.0.1:8000", "admin", "12345", "1", 0, &Count::onFrame, &count};
+        int32_t stream = 0;
+        ASSERT_EQ(0, KelSms_GetrealStream(&opt, &stream));
+        EXPECT_TRUE(waitFor([&] { return count.frames > 0; }));
+        ASSERT_EQ(0, KelSms_Stoprealstream(stream));
+    };
+    auto settled = [&](const Held& limit, Held* now) {
+        // the server's side of a connection ends a moment after the client's
+        return waitFor(
+            [&] {
+                *now = heldNow();
+                return now->threads <= limit.threads && now->descriptors <= limit.descriptors &&
+                       server_->relayStats().openChannels == 0;
+            },
+            5000);
+    };
+    cycle();
+    Held first;
+    settled(Held{1 << 20, 1 << 20, 0}, &first);
+    first = heldNow();
+    for (int i = 0; i < 100 && !HasFatalFailure(); ++i) {
+        cycle();
+    }
+    Held last;
+    EXPECT_TRUE(settled(first, &last)) << "threads " << last.threads << " (" << first.threads << "), descriptors "
+                                       << last.descriptors << " (" << first.descriptors << ")";
+    // allocations come and go with the pools' buffers: a leak of one
+    // session's state per cycle would be far above this
+    EXPECT_LE(last.bytes, first.bytes + 256 * 1024) << last.bytes << " bytes, " << first.bytes << " after the first";
+    std::printf("after 1 cycle: %d threads, %d descriptors, %zu bytes; after 101: %d, %d, %zu\n", first.threads,
+                first.descriptors, first.bytes, last.threads, last.descriptors, last.bytes);
+}
+
+}  // namespace
+}  // namespace smssimtest
