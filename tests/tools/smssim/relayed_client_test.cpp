@@ -27,13 +27,16 @@
 #include "relay_fixture.h"
 #include "x_test_env.h"
 
-#if defined(__has_include)
-#if __has_include(<sanitizer/allocator_interface.h>) && (defined(__SANITIZE_ADDRESS__) || defined(OV_ASAN_BUILD))
-#include <sanitizer/allocator_interface.h>
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define OV_SANITIZER_ALLOCATOR 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(OV_SANITIZER_ALLOCATOR)
+// the sanitizers' allocator keeps the count (g++ ships no header for it)
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #define OV_ALLOCATED_BYTES() __sanitizer_get_current_allocated_bytes()
-#endif
-#endif
-#ifndef OV_ALLOCATED_BYTES
+#else
 #include <malloc.h>
 #define OV_ALLOCATED_BYTES() mallinfo2().uordblks
 #endif
@@ -73,13 +76,20 @@ std::vector<std::vector<uint8_t>> ffmpegPictures(const std::string& clip) {
     return pictures;
 }
 
+// Over every 4th pixel of every 4th row: enough to tell the clip's pictures
+// apart, and quick enough to poll with while the stream comes back.
 double psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
     double sum = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const double d = double(a[i]) - double(b[i]);
-        sum += d * d;
+    std::size_t n = 0;
+    for (int y = 0; y < kClipHeight; y += 4) {
+        for (int x = 0; x < kClipWidth; x += 4) {
+            for (std::size_t c = (std::size_t(y) * kClipWidth + x) * 3, e = c + 3; c < e; ++c, ++n) {
+                const double d = double(a[c]) - double(b[c]);
+                sum += d * d;
+            }
+        }
     }
-    const double mse = sum / double(a.size());
+    const double mse = sum / double(n);
     return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
@@ -198,6 +208,8 @@ TEST_F(RelayedClient, ADisplayedRecorderShowsTheClipAndComesBackWithAFreshDecode
 
     EXPECT_TRUE(waitFor([&] { return (shown = bestMatch(wnd, pictures)) > 30; })) << shown << " dB";
     const double back = std::chrono::duration<double>(Clock::now() - restartAt).count();
+    // The restart keeps the port closed for 1.5 s, so the first attempt fails
+    // and the next heartbeat tick (every 5 s) connects.
     RecordProperty("seconds_until_pictures_again", std::to_string(back));
     std::printf("pictures again %.2f s after the restart (%.1f dB)\n", back, shown);
     EXPECT_EQ(opened + 1, PlayCtrlSim_CountCalls("PlayM4_OpenStream")) << "a fresh decoder after the restart";
