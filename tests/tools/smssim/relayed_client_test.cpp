@@ -24,6 +24,7 @@
 #include <ov/window/window_capture.h>
 #include <playctrl/playctrl_sim_control.h>
 
+#include "raw_frame.h"
 #include "relay_fixture.h"
 #include "x_test_env.h"
 
@@ -219,6 +220,67 @@ TEST_F(RelayedClient, ADisplayedRecorderShowsTheClipAndComesBackWithAFreshDecode
     ovwin::destroyWindow(wnd);
 }
 
+struct FrameCount {
+    std::atomic<int> frames{0};
+    static void onFrame(RealData* d) { ++static_cast<FrameCount*>(d->user)->frames; }
+};
+
+int32_t openRaw(int32_t login, FrameCount* count, int32_t* stream) {
+    KelSmsRealStreamOpt opt{login, "hik", "127.0.0.1:8000", "admin", "12345", "1", 0, &FrameCount::onFrame, count};
+    return KelSms_GetrealStream(&opt, stream);
+}
+
+// Each of the server's faults while a raw stream runs: the frames come again
+// by themselves. A stall outlasts the client's 15 s silence limit.
+TEST_F(RelayedClient, AStreamRecoversFromEachOfTheServersFaults) {
+    const std::vector<uint8_t> badMagic = smssim::rawFrame("XY", 8, {1, 2, 3, 4, 5, 6, 7, 8});
+    const struct {
+        const char* fault;
+        std::function<void()> inject;
+    } cases[] = {
+        {"stream connection closed", [&] { server_->dropStreams(); }},
+        {"every connection closed", [&] { server_->closeConnections(); }},
+        {"bad frame", [&] { server_->sendRaw(badMagic); }},
+        {"restart", [&] { server_->restart(); }},
+        {"stalled 20 s", [&] { server_->stallStreams(20000); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        FrameCount count;
+        int32_t stream = 0;
+        ASSERT_EQ(0, openRaw(login_, &count, &stream));
+        EXPECT_TRUE(waitFor([&] { return count.frames > 10; }));
+        c.inject();
+        // frames stop (the connection is gone or silent), then come again
+        int before = count.frames;
+        waitFor([&] {
+            const int now = count.frames;
+            const bool still = now == before;
+            before = now;
+            return still;
+        },
+                5000);
+        const int stopped = count.frames;
+        EXPECT_TRUE(waitFor([&] { return count.frames > stopped + 25; }, 40000))
+            << count.frames << " frames, " << stopped << " when they stopped";
+        EXPECT_EQ(0, KelSms_Stoprealstream(stream));
+    }
+}
+
+TEST_F(RelayedClient, ARefusedStreamIsTheServersCodeAndNoHandle) {
+    smssim::AnswerScript refuse;
+    refuse.retcodeSet = true;
+    refuse.retcode = -2003;
+    server_->setAnswer(sms::FC_LIVE_BY_DEVICE, refuse);
+    FrameCount count;
+    int32_t stream = 0;
+    EXPECT_EQ(-2003, openRaw(login_, &count, &stream));
+    EXPECT_EQ(0, stream);
+    EXPECT_EQ(0, count.frames);
+    // the refused request's connection ends with the client's session
+    EXPECT_TRUE(waitFor([&] { return server_->relayStats().openChannels == 0; }));
+}
+
 struct Held {
     int threads = 0;
     int descriptors = 0;
@@ -230,15 +292,10 @@ Held heldNow() {
 }
 
 TEST_F(RelayedClient, HundredOpenCloseCyclesLeaveNoMoreThanTheFirst) {
-    struct Count {
-        std::atomic<int> frames{0};
-        static void onFrame(RealData* d) { ++static_cast<Count*>(d->user)->frames; }
-    };
     auto cycle = [&] {
-        Count count;
-        KelSmsRealStreamOpt opt{login_, "hik", "127.0.0.1:8000", "admin", "12345", "1", 0, &Count::onFrame, &count};
+        FrameCount count;
         int32_t stream = 0;
-        ASSERT_EQ(0, KelSms_GetrealStream(&opt, &stream));
+        ASSERT_EQ(0, openRaw(login_, &count, &stream));
         EXPECT_TRUE(waitFor([&] { return count.frames > 0; }));
         ASSERT_EQ(0, KelSms_Stoprealstream(stream));
     };
