@@ -18,10 +18,10 @@
     "  --user NAME          user name (default admin)\n"                       \
     "  --password TEXT      password (default empty)\n"
 
-#define OVCTL_SMS_CHANNEL_OPTIONS                                                 \
-    "the channel, either by the server's id:\n"                                   \
-    "  --id ID\n"                                                                 \
-    "or as a channel of a device the server reaches:\n"                           \
+#define OVCTL_SMS_CHANNEL_OPTIONS                                             \
+    "the channel, either by the server's id:\n"                               \
+    "  --id ID\n"                                                             \
+    "or as a channel of a device the server reaches:\n"                       \
     "  --dev-type TYPE --dev-addr ADDR [--dev-user NAME] [--dev-pass TEXT]\n" \
     "  --chan NAME\n"
 

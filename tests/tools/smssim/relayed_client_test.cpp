@@ -163,7 +163,8 @@ protected:
         const std::string device =
             R"({"host": "127.0.0.1", "port": 8000, "users": {"admin": "12345"}, "analogChannels": 4,
             "pacing": "realtime", "channels": {"*": {"main": ")" +
-            std::string(packed) + R"("}}})";
+            std::string(packed) +
+            R"(", "recordings": [{"begin": "2024-05-01 10:00:00", "end": "2024-05-01 10:10:00"}]}}})";
         ASSERT_EQ(0, HikSim_AddDevice(device.c_str())) << HikSim_LastMessage();
         startServer();
         server_->setLog([](const std::string&) {});  // a log that grows would count as memory held
@@ -220,6 +221,64 @@ TEST_F(RelayedClient, ADisplayedRecorderShowsTheClipAndComesBackWithAFreshDecode
     ovwin::destroyWindow(wnd);
 }
 
+int secondsOf(const KelSmsPlayBackTime& t) {
+    return (t.hour * 60 + t.minute) * 60 + t.second;
+}
+
+// A device playback into a window: the clip's pictures, the time in the
+// picture running from the range's start, speed, and a restart from the start
+// that asks for the range again although the caller's texts are long gone.
+TEST_F(RelayedClient, ADevicePlaybackShowsTheRecordingWithItsTimeSpeedAndRestart) {
+    OV_REQUIRE_DISPLAY();
+    const auto pictures = ffmpegPictures(clip_);
+    ASSERT_GE(pictures.size(), 25u);
+    const ovwin::WindowId wnd = ovwin::createWindow(kClipWidth, kClipHeight, "relayed playback");
+    ASSERT_NE(wnd, 0u);
+    std::string type = "hik", addr = "127.0.0.1:8000", user = "admin", passw = "12345", chan = "1";
+    KEL_PLAY_BACK_BY_ALL opt{login_,
+                             type.c_str(),
+                             addr.c_str(),
+                             user.c_str(),
+                             passw.c_str(),
+                             chan.c_str(),
+                             wnd,
+                             2024,
+                             5,
+                             1,
+                             10,
+                             0,
+                             0,
+                             2024,
+                             5,
+                             1,
+                             10,
+                             10,
+                             0};
+    int32_t playback = 0;
+    ASSERT_EQ(0, KelSms_PlayBack(&opt, &playback));
+    type.assign(type.size(), 'x'), addr.assign(addr.size(), 'x'), chan.assign(chan.size(), 'x');
+
+    double shown = 0;
+    EXPECT_TRUE(waitFor([&] { return (shown = bestMatch(wnd, pictures)) > 30; })) << shown << " dB";
+    KelSmsPlayBackSpeed speed{playback, 4.0f};
+    EXPECT_TRUE(waitFor([&] { return KelSms_PlayBackSetSpeed(&speed) == 0; }));
+    KelSmsPlayBackTime at{playback, 0, 0, 0, 0, 0, 0};
+    const int start = 10 * 3600;
+    EXPECT_TRUE(waitFor([&] { return KelSms_PlayBackGetOsdTime(&at) == 0 && secondsOf(at) >= start + 8; }))
+        << "the picture shows " << secondsOf(at) - start << " s into the range";
+    EXPECT_EQ(2024, at.year);
+    const int before = secondsOf(at);
+
+    KelSmsPlayBackTime again{playback, 0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(0, KelSms_PlayBackSetOsdTime(&again));
+    EXPECT_TRUE(waitFor([&] { return KelSms_PlayBackGetOsdTime(&at) == 0 && secondsOf(at) < before - 4; }))
+        << "after the restart the picture shows " << secondsOf(at) - start << " s into the range";
+    EXPECT_TRUE(waitFor([&] { return (shown = bestMatch(wnd, pictures)) > 30; })) << shown << " dB";
+    EXPECT_TRUE(waitFor([&] { return KelSms_PlayBackGetOsdTime(&at) == 0 && secondsOf(at) > start; }));
+    EXPECT_EQ(0, KelSms_StopPlayBack(playback));
+    ovwin::destroyWindow(wnd);
+}
+
 struct FrameCount {
     std::atomic<int> frames{0};
     static void onFrame(RealData* d) { ++static_cast<FrameCount*>(d->user)->frames; }
@@ -253,13 +312,14 @@ TEST_F(RelayedClient, AStreamRecoversFromEachOfTheServersFaults) {
         c.inject();
         // frames stop (the connection is gone or silent), then come again
         int before = count.frames;
-        waitFor([&] {
-            const int now = count.frames;
-            const bool still = now == before;
-            before = now;
-            return still;
-        },
-                5000);
+        waitFor(
+            [&] {
+                const int now = count.frames;
+                const bool still = now == before;
+                before = now;
+                return still;
+            },
+            5000);
         const int stopped = count.frames;
         EXPECT_TRUE(waitFor([&] { return count.frames > stopped + 25; }, 40000))
             << count.frames << " frames, " << stopped << " when they stopped";
