@@ -200,8 +200,8 @@ TEST_F(RelayedClient, ADisplayedRecorderShowsTheClipAndComesBackWithAFreshDecode
     const int opened = PlayCtrlSim_CountCalls("PlayM4_OpenStream");
     EXPECT_GE(opened, 1);
 
-    const auto restartAt = Clock::now();
     server_->restart(1500);
+    const auto reachableAt = Clock::now();
     Notice notice;
     EXPECT_TRUE(waitFor([&] { return (notice = noticeIn(wnd)).red > 50 && notice.blackCorners; }))
         << notice.red << " red pixels";
@@ -209,11 +209,11 @@ TEST_F(RelayedClient, ADisplayedRecorderShowsTheClipAndComesBackWithAFreshDecode
     EXPECT_NEAR((notice.top + notice.bottom) / 2, kClipHeight / 2, kClipHeight / 10);
 
     EXPECT_TRUE(waitFor([&] { return (shown = bestMatch(wnd, pictures)) > 30; })) << shown << " dB";
-    const double back = std::chrono::duration<double>(Clock::now() - restartAt).count();
+    const double back = std::chrono::duration<double>(Clock::now() - reachableAt).count();
     // The restart keeps the port closed for 1.5 s, so the first attempt fails
-    // and the next heartbeat tick (every 5 s) connects.
-    RecordProperty("seconds_until_pictures_again", std::to_string(back));
-    std::printf("pictures again %.2f s after the restart (%.1f dB)\n", back, shown);
+    // and the next heartbeat tick (every 5 s) connects: for the figures.
+    RecordProperty("seconds_from_reachable_to_pictures", std::to_string(back));
+    std::printf("pictures again %.2f s after the server listened again (%.1f dB)\n", back, shown);
     EXPECT_EQ(opened + 1, PlayCtrlSim_CountCalls("PlayM4_OpenStream")) << "a fresh decoder after the restart";
 
     EXPECT_EQ(0, KelSms_Stoprealstream(stream));
