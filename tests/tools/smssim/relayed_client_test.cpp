@@ -178,19 +178,31 @@ protected:
             KelSms_Logout(login_);
         }
         KelSms_Cleanup();
+        if (wnd_ != 0) {
+            ovwin::destroyWindow(wnd_);
+        }
         RelayTest::TearDown();
+    }
+
+    // A window of the clip's size, and the clip's pictures to compare it with.
+    void openWindow(const char* title) {
+        pictures_ = ffmpegPictures(clip_);
+        ASSERT_GE(pictures_.size(), 25u);
+        wnd_ = ovwin::createWindow(kClipWidth, kClipHeight, title);
+        ASSERT_NE(wnd_, 0u);
     }
 
     std::string clip_;
     int32_t login_ = 0;
+    std::vector<std::vector<uint8_t>> pictures_;
+    ovwin::WindowId wnd_ = 0;
 };
 
 TEST_F(RelayedClient, ADisplayedRecorderShowsTheClipAndComesBackWithAFreshDecoderAfterARestart) {
     OV_REQUIRE_DISPLAY();
-    const auto pictures = ffmpegPictures(clip_);
-    ASSERT_GE(pictures.size(), 25u);
-    const ovwin::WindowId wnd = ovwin::createWindow(kClipWidth, kClipHeight, "relayed recorder");
-    ASSERT_NE(wnd, 0u);
+    ASSERT_NO_FATAL_FAILURE(openWindow("relayed recorder"));
+    const auto& pictures = pictures_;
+    const ovwin::WindowId wnd = wnd_;
     KelSmsRealPlayOpt opt{login_, "hik", "127.0.0.1:8000", "admin", "12345", "1", 2, wnd};
     int32_t stream = 0;
     ASSERT_EQ(0, KelSms_Playrealstream(&opt, &stream));
@@ -218,7 +230,6 @@ TEST_F(RelayedClient, ADisplayedRecorderShowsTheClipAndComesBackWithAFreshDecode
 
     EXPECT_EQ(0, KelSms_Stoprealstream(stream));
     EXPECT_EQ(0, PlayCtrlSim_OpenPorts());
-    ovwin::destroyWindow(wnd);
 }
 
 int secondsOf(const KelSmsPlayBackTime& t) {
@@ -230,10 +241,9 @@ int secondsOf(const KelSmsPlayBackTime& t) {
 // that asks for the range again although the caller's texts are long gone.
 TEST_F(RelayedClient, ADevicePlaybackShowsTheRecordingWithItsTimeSpeedAndRestart) {
     OV_REQUIRE_DISPLAY();
-    const auto pictures = ffmpegPictures(clip_);
-    ASSERT_GE(pictures.size(), 25u);
-    const ovwin::WindowId wnd = ovwin::createWindow(kClipWidth, kClipHeight, "relayed playback");
-    ASSERT_NE(wnd, 0u);
+    ASSERT_NO_FATAL_FAILURE(openWindow("relayed playback"));
+    const auto& pictures = pictures_;
+    const ovwin::WindowId wnd = wnd_;
     std::string type = "hik", addr = "127.0.0.1:8000", user = "admin", passw = "12345", chan = "1";
     KEL_PLAY_BACK_BY_ALL opt{login_,
                              type.c_str(),
@@ -276,7 +286,6 @@ TEST_F(RelayedClient, ADevicePlaybackShowsTheRecordingWithItsTimeSpeedAndRestart
     EXPECT_TRUE(waitFor([&] { return (shown = bestMatch(wnd, pictures)) > 30; })) << shown << " dB";
     EXPECT_TRUE(waitFor([&] { return KelSms_PlayBackGetOsdTime(&at) == 0 && secondsOf(at) > start; }));
     EXPECT_EQ(0, KelSms_StopPlayBack(playback));
-    ovwin::destroyWindow(wnd);
 }
 
 struct FrameCount {
