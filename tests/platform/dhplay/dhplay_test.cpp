@@ -147,6 +147,9 @@ TEST_F(DhPlayTest, StreamOpenedWithoutHeaderIsDrawnAsItArrives) {
     // the last picture goes out without a frame after it; the decoder's
     // held-back pictures stay until the stream closes
     ASSERT_TRUE(waitUntil([&] { return shown(port.number()) >= kClipPictures - 4; }));
+    // paused, the picture shown stays for the reading
+    ASSERT_EQ(DHPLAY_TRUE, PLAY_Pause(port.number(), 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const int64_t seen = shown(port.number());
     EXPECT_GT(windowPsnr(std::size_t(seen - 1)), 30.0);
     EXPECT_GT(PLAY_GetPlayedTime(port.number()), 3000u);
