@@ -3,6 +3,8 @@
 #include <chrono>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include <dhplay/dhplay_sim_control.h>
 
 #include "dhav_clip.h"
