@@ -40,8 +40,8 @@ tjhandle threadCompressor() {
 
 boost::shared_ptr<JpegBuf> encode(const Yuv420Planes& source, int width, int height, const ColourInfo& colour,
                                   int quality) {
-    if (quality < 1 || quality > 100 || !source.data[0] || !source.data[1] || !source.data[2] || width <= 0 || height <= 0 || width > kMaxSide ||
-        height > kMaxSide) {
+    if (quality < 1 || quality > 100 || !source.data[0] || !source.data[1] || !source.data[2] || width <= 0 ||
+        height <= 0 || width > kMaxSide || height > kMaxSide) {
         return {};
     }
     try {
@@ -56,8 +56,8 @@ boost::shared_ptr<JpegBuf> encode(const Yuv420Planes& source, int width, int hei
         unsigned char* jpeg = nullptr;
         unsigned long size = 0;
         // from the planes: JFIF is YCbCr 4:2:0 too, so TurboJPEG has no colour conversion to do
-        if (tjCompressFromYUVPlanes(compressor, planes, width, jfif.stride, height, TJSAMP_420, &jpeg, &size,
-                                    quality, 0) != 0) {
+        if (tjCompressFromYUVPlanes(compressor, planes, width, jfif.stride, height, TJSAMP_420, &jpeg, &size, quality,
+                                    0) != 0) {
             tjFree(jpeg);
             return {};
         }

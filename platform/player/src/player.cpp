@@ -13,8 +13,8 @@
 #include <ov/window/yuv_painter.h>
 
 #include "byte_queue.h"
-#include "picture_decoder.h"
 #include "file_index.h"
+#include "picture_decoder.h"
 #include "picture_framer.h"
 #include "stream_clock.h"
 

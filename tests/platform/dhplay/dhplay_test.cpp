@@ -165,12 +165,12 @@ TEST_F(DhPlayTest, OpenStreamTakesNoHeaderAndBuffersWithinBounds) {
         int32_t result;
     };
     const Case cases[] = {
-        {nullptr, 0, 1024000, DHPLAY_TRUE},     // the live decoder's
-        {nullptr, 0, 10240000, DHPLAY_TRUE},    // the recorded decoder's
-        {nullptr, 0, 0, DHPLAY_TRUE},           // the default
-        {header, 40, 1024000, DHPLAY_FALSE},    // a stream of frames has no header of its own
-        {nullptr, 0, 1000, DHPLAY_FALSE},       // too small to hold a frame
-        {nullptr, 0, 100u << 20, DHPLAY_FALSE}, // beyond the bound
+        {nullptr, 0, 1024000, DHPLAY_TRUE},      // the live decoder's
+        {nullptr, 0, 10240000, DHPLAY_TRUE},     // the recorded decoder's
+        {nullptr, 0, 0, DHPLAY_TRUE},            // the default
+        {header, 40, 1024000, DHPLAY_FALSE},     // a stream of frames has no header of its own
+        {nullptr, 0, 1000, DHPLAY_FALSE},        // too small to hold a frame
+        {nullptr, 0, 100u << 20, DHPLAY_FALSE},  // beyond the bound
     };
     for (const Case& c : cases) {
         Port port;

@@ -64,12 +64,12 @@ TEST_F(DahuaPlayDecTest, OnlyTheRecordersStreamTypeGetsADecoderWithItsStreamOpen
         const boost::shared_ptr<OV::RcdPlayDec> recorded = dahua::MakeRcdPlayDec(OV::STREAM_DAHUA);
         ASSERT_TRUE(recorded);
     }
-    EXPECT_THAT(AllPlayerCalls(), ElementsAre("PLAY_GetFreePort(0) -> 1", "PLAY_SetStreamOpenMode(0, 0) -> 1",
-                                              "PLAY_OpenStream(0, NULL, 0, 1024000) -> 1", "PLAY_GetFreePort(1) -> 1",
-                                              "PLAY_SetStreamOpenMode(1, 1) -> 1",
-                                              "PLAY_OpenStream(1, NULL, 0, 10240000) -> 1",
-                                              "PLAY_CloseStream(1) -> 1", "PLAY_ReleasePort(1) -> 1",
-                                              "PLAY_CloseStream(0) -> 1", "PLAY_ReleasePort(0) -> 1"));
+    EXPECT_THAT(AllPlayerCalls(),
+                ElementsAre("PLAY_GetFreePort(0) -> 1", "PLAY_SetStreamOpenMode(0, 0) -> 1",
+                            "PLAY_OpenStream(0, NULL, 0, 1024000) -> 1", "PLAY_GetFreePort(1) -> 1",
+                            "PLAY_SetStreamOpenMode(1, 1) -> 1", "PLAY_OpenStream(1, NULL, 0, 10240000) -> 1",
+                            "PLAY_CloseStream(1) -> 1", "PLAY_ReleasePort(1) -> 1", "PLAY_CloseStream(0) -> 1",
+                            "PLAY_ReleasePort(0) -> 1"));
 }
 
 TEST_F(DahuaPlayDecTest, EachFailingStepOfCreationGivesNoDecoderAndThePortBack) {

@@ -38,8 +38,8 @@ extern "C" {
 #define DHPLAY_NO_PICTURE 15      /* nothing shown yet to capture */
 #define DHPLAY_BUF_TOO_SMALL 16   /* the JPEG needs more room: see the length returned */
 #define DHPLAY_NO_FREE_PORT 17
-#define DHPLAY_WRITE_ERROR 18     /* the capture file could not be written whole */
-#define DHPLAY_INJECTED_FAULT 99  /* a failure queued by DhPlaySim_FailNext without a code */
+#define DHPLAY_WRITE_ERROR 18    /* the capture file could not be written whole */
+#define DHPLAY_INJECTED_FAULT 99 /* a failure queued by DhPlaySim_FailNext without a code */
 
 /* An X11 window id; 0 decodes without drawing. */
 typedef uintptr_t DHPLAY_HWND;
