@@ -3,7 +3,7 @@
 # (clip.dhav, the fixture "dahua_clip"):
 #   - `types` names "dahua" for stream type 2, live and playback;
 #   - `live --type dahua --record` writes exactly the blocks that arrived;
-#     `--snapshot` is a JPEG of the clip's size that djpeg decodes;
+#     with a window, `--snapshot` is a JPEG of the clip's size that djpeg decodes;
 #   - `play-file --type dahua` reports the file time FFmpeg gives the clip
 #     (within 1 s), plays to the end, captures, seeks, and plays the
 #     recording made above;
@@ -35,21 +35,26 @@ function(expect_jpeg file what)
   file(REMOVE ${file}.ppm)
 endfunction()
 
-set(window)
-if(DEFINED ENV{DISPLAY})
-  set(window --window)
-endif()
 set(rec ${OUT_DIR}/ovctl_dahua_rec.dav)
 set(raw ${OUT_DIR}/ovctl_dahua_raw.bin)
 set(snap ${OUT_DIR}/ovctl_dahua_live.jpg)
 set(file_snap ${OUT_DIR}/ovctl_dahua_file.jpg)
 file(REMOVE ${rec} ${raw} ${snap} ${file_snap})
 
+# the second make's live decoder starts playing when it is given a window, so
+# without one there is no picture to capture
+set(window)
+set(live_snapshot)
+if(DEFINED ENV{DISPLAY})
+  set(window --window)
+  set(live_snapshot --snapshot ${snap})
+endif()
+
 run_ovctl(0 out types)
 expect_match("${out}" "2 Dahua device stream +dahua / dahua" "ovctl types")
 
 run_ovctl(0 out live --type dahua --addr 127.0.0.1 --user admin --pass admin123 --chan 1 --seconds 2 ${window}
-  --record ${rec} --raw ${raw} --snapshot ${snap})
+  --record ${rec} --raw ${raw} ${live_snapshot})
 expect_match("${out}" "recording: .* \\(stream-type 2 decoder\\)" "ovctl live --record")
 file(SHA256 ${rec} rec_sum)
 file(SHA256 ${raw} raw_sum)
