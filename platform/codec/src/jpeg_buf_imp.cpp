@@ -38,9 +38,10 @@ tjhandle threadCompressor() {
     return handle.get();
 }
 
-boost::shared_ptr<JpegBuf> encode(const Yuv420Planes& source, int width, int height, const ColourInfo& colour) {
-    if (!source.data[0] || !source.data[1] || !source.data[2] || width <= 0 || height <= 0 || width > kMaxSide ||
-        height > kMaxSide) {
+boost::shared_ptr<JpegBuf> encode(const Yuv420Planes& source, int width, int height, const ColourInfo& colour,
+                                  int quality) {
+    if (quality < 1 || quality > 100 || !source.data[0] || !source.data[1] || !source.data[2] || width <= 0 ||
+        height <= 0 || width > kMaxSide || height > kMaxSide) {
         return {};
     }
     try {
@@ -55,8 +56,8 @@ boost::shared_ptr<JpegBuf> encode(const Yuv420Planes& source, int width, int hei
         unsigned char* jpeg = nullptr;
         unsigned long size = 0;
         // from the planes: JFIF is YCbCr 4:2:0 too, so TurboJPEG has no colour conversion to do
-        if (tjCompressFromYUVPlanes(compressor, planes, width, jfif.stride, height, TJSAMP_420, &jpeg, &size,
-                                    kJpegQuality, 0) != 0) {
+        if (tjCompressFromYUVPlanes(compressor, planes, width, jfif.stride, height, TJSAMP_420, &jpeg, &size, quality,
+                                    0) != 0) {
             tjFree(jpeg);
             return {};
         }
@@ -79,7 +80,7 @@ boost::shared_ptr<JpegBuf> yuv420p_to_jpeg(const void* data, int width, int heig
     const auto* y = static_cast<const uint8_t*>(data);
     const uint8_t* u = y + static_cast<size_t>(width) * height;
     const uint8_t* v = u + static_cast<size_t>(chromaWidth) * ((height + 1) / 2);
-    return encode(Yuv420Planes{{y, u, v}, {width, chromaWidth, chromaWidth}}, width, height, colour);
+    return encode(Yuv420Planes{{y, u, v}, {width, chromaWidth, chromaWidth}}, width, height, colour, kJpegQuality);
 }
 
 boost::shared_ptr<JpegBuf> yuv420p_to_jpeg(const void* data, int width, int height) {
@@ -87,6 +88,10 @@ boost::shared_ptr<JpegBuf> yuv420p_to_jpeg(const void* data, int width, int heig
 }
 
 boost::shared_ptr<JpegBuf> yuv420p_to_jpeg(const DecFrame* frame) {
+    return yuv420p_to_jpeg(frame, kJpegQuality);
+}
+
+boost::shared_ptr<JpegBuf> yuv420p_to_jpeg(const DecFrame* frame, int quality) {
     if (!frame) {
         return {};
     }
@@ -96,7 +101,7 @@ boost::shared_ptr<JpegBuf> yuv420p_to_jpeg(const DecFrame* frame) {
     }
     return encode(Yuv420Planes{{frame->data[0], frame->data[1], frame->data[2]},
                                {frame->linesize[0], frame->linesize[1], frame->linesize[2]}},
-                  frame->width, frame->height, frame->colour);
+                  frame->width, frame->height, frame->colour, quality);
 }
 
 }  // namespace AVC

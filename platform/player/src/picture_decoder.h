@@ -8,7 +8,7 @@
 #include <ov/avc/stream_dec.h>
 #include <boost/shared_ptr.hpp>
 
-#include "ps_framer.h"
+#include "picture_framer.h"
 
 namespace ovplay {
 

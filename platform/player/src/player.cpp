@@ -13,9 +13,9 @@
 #include <ov/window/yuv_painter.h>
 
 #include "byte_queue.h"
+#include "file_index.h"
 #include "picture_decoder.h"
-#include "ps_file_index.h"
-#include "ps_framer.h"
+#include "picture_framer.h"
 #include "stream_clock.h"
 
 namespace ovplay {
@@ -45,11 +45,12 @@ struct Player::Impl {
     mutable std::mutex mutex;
     std::condition_variable wake;
     OpenMode mode = OpenMode::Recorded;
+    Framing framing = Framing::ProgramStream;
     PortState state = PortState::Idle;
     Source source = Source::None;
     ByteQueue queue;
     std::FILE* file = nullptr;  // read only by the port's thread while it runs
-    PsFileIndex index;
+    FileIndex index;
     bool endOfFile = false;
     int64_t seekOffset = 0;  // where the file is entered after the next reset
     WindowId window = 0;
@@ -70,7 +71,7 @@ struct Player::Impl {
 
     // The port's thread and what only it touches.
     struct Pipeline {
-        std::unique_ptr<PsFramer> framer;
+        std::unique_ptr<PictureFramer> framer;
         PictureDecoder decoder;
         StreamClock clock;
         uint64_t generation = 0;
@@ -180,8 +181,8 @@ struct Player::Impl {
     // the last seek asked.
     void renew(Pipeline& p, uint64_t generationNow) {
         p.generation = generationNow;
-        p.framer.reset(
-            new PsFramer([this, &p, generationNow](const CodedPicture& coded) { onPicture(p, coded, generationNow); }));
+        p.framer = MakePictureFramer(
+            framing, [this, &p, generationNow](const CodedPicture& coded) { onPicture(p, coded, generationNow); });
         p.decoder = PictureDecoder();
         p.clock.reset();
         p.livePending.reset();
@@ -331,9 +332,23 @@ OpenMode Player::openMode() const {
     return impl_->mode;
 }
 
+bool Player::setFraming(Framing framing) {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    if (impl_->source != Source::None) {
+        return false;
+    }
+    impl_->framing = framing;
+    return true;
+}
+
+Framing Player::framing() const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->framing;
+}
+
 bool Player::openStream(const uint8_t* header, std::size_t headerLength, std::size_t bufferBytes) {
     const bool noHeader = header == nullptr && headerLength == 0;
-    if (!noHeader && !isStreamHeader(header, headerLength)) {
+    if (!noHeader && (framing() != Framing::ProgramStream || !isStreamHeader(header, headerLength))) {
         return false;
     }
     if (bufferBytes == 0) {
@@ -386,8 +401,8 @@ bool Player::openFile(const std::string& path) {
     if (file == nullptr) {
         return false;
     }
-    PsFileIndex index;
-    if (!index.build(file)) {
+    FileIndex index;
+    if (!index.build(file, framing())) {
         std::fclose(file);
         return false;
     }
@@ -533,7 +548,7 @@ bool Player::setPlayPosition(double fraction) {
         return false;
     }
     const int64_t target = impl_->index.firstMs() + static_cast<int64_t>(fraction * double(impl_->index.durationMs()));
-    const PsFileIndex::Entry entry = impl_->index.keyAt(target);
+    const FileIndex::Entry entry = impl_->index.keyAt(target);
     impl_->seekOffset = fraction == 0.0 ? 0 : entry.offset;
     // the position answers the seek at once, before the first picture there is shown
     impl_->shownMs = fraction == 0.0 ? impl_->index.firstMs() : entry.timeMs;
@@ -553,7 +568,11 @@ bool Player::fileTimeSeconds(uint32_t* seconds) const {
 }
 
 bool Player::captureJpeg(JpegPicture* out) const {
-    if (out == nullptr) {
+    return captureJpeg(out, AVC::kJpegQuality);
+}
+
+bool Player::captureJpeg(JpegPicture* out, int quality) const {
+    if (out == nullptr || quality < 1 || quality > 100) {
         return false;
     }
     boost::shared_ptr<AVC::Picture> picture;
@@ -566,7 +585,7 @@ bool Player::captureJpeg(JpegPicture* out) const {
     }
     std::lock_guard<std::mutex> lock(impl_->captureMutex);
     // from the decoded planes with their range and matrix, so the JPEG holds what the window shows
-    boost::shared_ptr<AVC::JpegBuf> jpeg = AVC::yuv420p_to_jpeg(picture->Frame());
+    boost::shared_ptr<AVC::JpegBuf> jpeg = AVC::yuv420p_to_jpeg(picture->Frame(), quality);
     if (!jpeg || jpeg->Size() <= 0) {
         return false;
     }

@@ -7,6 +7,9 @@
 #include <dhnetsdk/dhnet_sdk.h>
 
 #include "dahua_live_chan.h"
+#include "dahua_live_play_dec.h"
+#include "dahua_play_file.h"
+#include "dahua_rcd_dec.h"
 #include "enum_host_chan.h"
 
 namespace dahua {
@@ -32,8 +35,11 @@ void FillDahuaVideoDevSDK(VideoDevSDK* sdk) {
     sdk->GetLiveH264SubChan = boost::bind(&MakeLiveChan, _1, 3, false);
     sdk->GetPtzChan = &NoPtzChan;
     sdk->EnumHostChan = &EnumHostChan;
-    // record search, playback, download, decoders, clock, talk, overlay and
-    // record plan join with the recorders' recordings and the player face
+    sdk->PlayFile = &PlayLocalFile;
+    sdk->GetRcdPlayDec = &MakeRcdPlayDec;
+    sdk->GetLivePlayDec = &MakeLivePlayDec;
+    // record search, playback, download, clock, talk, overlay and record
+    // plan join with the recorders' recordings
 }
 
 SdkUse::SdkUse() {

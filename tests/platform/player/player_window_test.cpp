@@ -16,6 +16,7 @@
 #include <ov/window/top_window.h>
 #include <ov/window/window_capture.h>
 
+#include "djpeg_rgb.h"
 #include "player_clip.h"
 #include "x_test_env.h"
 
@@ -134,34 +135,6 @@ TEST_F(PlayerWindowTest, SeekShowsTheKeyPictureThereInTheWindow) {
     EXPECT_NEAR(0.5, at, 1e-6);
 }
 
-// djpeg: the JPEG decoder of libjpeg-turbo's command-line tools. The RGB of a
-// binary PPM ("P6 w h 255"). -nosmooth takes each chroma sample for its 2x2
-// block, as FFmpeg's scaler does by default; djpeg's smoothing instead blurs
-// the test pattern's sharp colour edges by a few dB.
-std::vector<uint8_t> djpegRgb(const std::vector<uint8_t>& jpeg, int* width, int* height) {
-    const std::string in = ::testing::TempDir() + "player_window_test.jpg";
-    const std::string out = ::testing::TempDir() + "player_window_test.ppm";
-    std::FILE* f = std::fopen(in.c_str(), "wb");
-    std::fwrite(jpeg.data(), 1, jpeg.size(), f);
-    std::fclose(f);
-    std::vector<uint8_t> rgb;
-    if (std::system(("djpeg -nosmooth -pnm -outfile " + out + " " + in).c_str()) == 0) {
-        std::FILE* p = std::fopen(out.c_str(), "rb");
-        int maxValue = 0;
-        if (p && std::fscanf(p, "P6 %d %d %d", width, height, &maxValue) == 3 && maxValue == 255) {
-            std::fgetc(p);
-            rgb.resize(std::size_t(*width) * std::size_t(*height) * 3);
-            rgb.resize(std::fread(rgb.data(), 1, rgb.size(), p));
-        }
-        if (p) {
-            std::fclose(p);
-        }
-    }
-    std::remove(in.c_str());
-    std::remove(out.c_str());
-    return rgb;
-}
-
 // The JPEG of the picture a seek shows (the clip's picture 50).
 TEST(PlayerJpegTest, JpegDecodedByDjpegMatchesFfmpegsDecode) {
     ASSERT_EQ(std::size_t(kClipPictures), clipUnits().size());
@@ -178,7 +151,7 @@ TEST(PlayerJpegTest, JpegDecodedByDjpegMatchesFfmpegsDecode) {
     ASSERT_TRUE(player.captureJpeg(&jpeg));
     int width = 0;
     int height = 0;
-    const std::vector<uint8_t> rgb = djpegRgb(jpeg.bytes, &width, &height);
+    const std::vector<uint8_t> rgb = ovtest::djpegRgb(jpeg.bytes, &width, &height);
     ASSERT_EQ(kClipWidth, width);
     ASSERT_EQ(kClipHeight, height);
     ASSERT_EQ(std::size_t(kClipWidth) * kClipHeight * 3, rgb.size());

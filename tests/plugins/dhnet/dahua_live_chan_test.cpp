@@ -282,7 +282,9 @@ TEST_F(DahuaLiveChanTest, RecordOfDahua) {
                  sdk.GetLiveH264SubChan.empty() || sdk.EnumHostChan.empty());
     // the slots of later work stay empty
     EXPECT_TRUE(sdk.QueryRcd.empty() && sdk.GetRcdChan.empty() && sdk.FindFile.empty() && sdk.PlayBackByTime.empty() &&
-                sdk.DownloadByTime.empty() && sdk.PlayFile.empty());
+                sdk.DownloadByTime.empty());
+    // the decoders and local file playback are the player's
+    EXPECT_FALSE(sdk.PlayFile.empty() || sdk.GetRcdPlayDec.empty() || sdk.GetLivePlayDec.empty());
     EXPECT_STREQ("dahua", dahua::DahuaVideoDevSDK().name);
 }
 

@@ -34,5 +34,8 @@ AVC_API boost::shared_ptr<JpegBuf> yuv420p_to_jpeg(const void* data, int width, 
 // The same from planes with their strides and the frame's own colour, as
 // Picture::Frame and the file decoder give them; nothing is packed first.
 AVC_API boost::shared_ptr<JpegBuf> yuv420p_to_jpeg(const DecFrame* frame);
+// The same at another quality (1-100); empty outside that range. A player
+// whose callers name the quality of each capture encodes with this.
+AVC_API boost::shared_ptr<JpegBuf> yuv420p_to_jpeg(const DecFrame* frame, int quality);
 
 }  // namespace AVC

@@ -22,6 +22,14 @@ enum class OpenMode : int32_t {
     Recorded = 1,  // every picture shown at the stream's clock
 };
 
+// How a device's stream or file is framed: the first make's program stream
+// (40-byte "IMKH" header, MPEG-2 program-stream packs) or the second make's
+// DHAV frames (media/dhav), which need no header. A face names its make's.
+enum class Framing : int32_t {
+    ProgramStream = 0,
+    Dhav = 1,
+};
+
 enum class PortState : int32_t {
     Idle,     // nothing open
     Opened,   // a stream or file is open; nothing consumed yet
@@ -68,9 +76,13 @@ public:
     bool setOpenMode(OpenMode mode);
     OpenMode openMode() const;
 
-    // header: the 40-byte "IMKH" stream header, or null with length 0 for a
-    // stream recognised from its pack headers alone. Anything else is refused
-    // and leaves the port as it was.
+    // Only while nothing is open; a port starts with program streams.
+    bool setFraming(Framing framing);
+    Framing framing() const;
+
+    // header: the 40-byte "IMKH" stream header of a program stream, or null
+    // with length 0 for a stream recognised from its pack headers (or DHAV
+    // frames) alone. Anything else is refused and leaves the port as it was.
     bool openStream(const uint8_t* header, std::size_t headerLength, std::size_t bufferBytes);
     // True when all `length` bytes were taken; false (nothing taken) while
     // the buffer lacks room, or when no stream is open.
@@ -97,8 +109,10 @@ public:
     // Files only: whole seconds from the first to past the last picture.
     bool fileTimeSeconds(uint32_t* seconds) const;
 
-    // The picture shown, encoded by the codec library. False before any.
+    // The picture shown, encoded by the codec library at a JPEG quality of
+    // 1 to 100. False before any picture, or for a quality outside that range.
     bool captureJpeg(JpegPicture* out) const;
+    bool captureJpeg(JpegPicture* out, int quality) const;
 
     PortStats stats() const;
 

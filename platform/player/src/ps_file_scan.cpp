@@ -1,7 +1,6 @@
-#include "ps_file_index.h"
+#include <vector>
 
-#include <algorithm>
-#include <cstring>
+#include "file_index.h"
 
 namespace ovplay {
 namespace {
@@ -20,13 +19,9 @@ int64_t scrMs(const uint8_t* p) {
 
 }  // namespace
 
-bool PsFileIndex::build(std::FILE* file) {
-    keys_.clear();
+void ScanPsFile(std::FILE* file, FileIndex& index) {
     std::vector<uint8_t> buf;
     int64_t bufStart = 0;  // file offset of buf[0]
-    bool any = false;
-    int64_t previousMs = 0;
-    std::fseek(file, 0, SEEK_SET);
     std::vector<uint8_t> chunk(kChunk);
     for (;;) {
         const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), file);
@@ -44,17 +39,7 @@ bool PsFileIndex::build(std::FILE* file) {
             const std::size_t next = 14 + (p[13] & 7);
             const bool key = i + next + 4 <= buf.size() && p[next] == 0 && p[next + 1] == 0 && p[next + 2] == 1 &&
                              (p[next + 3] == 0xBB || p[next + 3] == 0xBC);
-            if (!any) {
-                firstMs_ = t;
-                any = true;
-            } else if (t > lastMs_) {
-                frameMs_ = t - previousMs;
-            }
-            previousMs = t;
-            lastMs_ = std::max(lastMs_, t);
-            if (key || keys_.empty()) {
-                keys_.push_back(Entry{bufStart + static_cast<int64_t>(i), t});
-            }
+            index.add(bufStart + static_cast<int64_t>(i), t, key);
         }
         if (atEnd) {
             break;
@@ -62,24 +47,6 @@ bool PsFileIndex::build(std::FILE* file) {
         buf.erase(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(i));
         bufStart += static_cast<int64_t>(i);
     }
-    std::fseek(file, 0, SEEK_SET);
-    if (!any) {
-        return false;
-    }
-    lastMs_ = std::max(lastMs_, firstMs_);
-    return true;
-}
-
-PsFileIndex::Entry PsFileIndex::keyAt(int64_t timeMs) const {
-    Entry best = keys_.front();
-    for (const Entry& e : keys_) {
-        if (e.timeMs <= timeMs) {
-            best = e;
-        } else {
-            break;
-        }
-    }
-    return best;
 }
 
 }  // namespace ovplay
