@@ -6,16 +6,26 @@
 #include <string>
 #include <vector>
 
+#include <ov/vendorsim/live_camera.h>
+
 #include "ps_source.h"
 #include "recordings.h"
 
 namespace hiksim {
 
+// A live-rendered channel: what its camera looks at and the pictures it makes.
+struct RenderedCamera {
+    std::shared_ptr<const vendorsim::Panorama> panorama;
+    vendorsim::CameraFormat format;
+};
+
 // The streams of one channel. A channel without a sub stream sends its main
-// stream for both.
+// stream for both; a live-rendered one renders both live and keeps its stream
+// files for recordings.
 struct ChannelStreams {
     std::shared_ptr<const PsSource> main;
     std::shared_ptr<const PsSource> sub;
+    std::shared_ptr<const RenderedCamera> rendered;
     std::vector<Recording> recordings;  // sorted by begin, without overlaps
 
     const std::shared_ptr<const PsSource>& stream(uint32_t type) const { return type == 1 && sub ? sub : main; }
@@ -44,8 +54,13 @@ struct SimDevice {
     bool hasChannel(int32_t channel) const;
     // Null when the channel does not exist or has no stream.
     std::shared_ptr<const PsSource> stream(int32_t channel, uint32_t type) const;
+    // Null unless the channel exists and is live-rendered.
+    std::shared_ptr<const RenderedCamera> rendered(int32_t channel) const;
     // Empty when the channel does not exist or keeps no recordings.
     std::vector<Recording> recordings(int32_t channel) const;
+
+private:
+    const ChannelStreams& streams(int32_t channel) const;
 };
 
 // Reads recorders; relative stream paths are taken from baseFolder. Throws
