@@ -24,19 +24,84 @@ void setClockFields(int64_t clockMs, PsFrameInfo& info) {
 
 }  // namespace
 
+struct RenderedLive::Packer {
+    struct Block {
+        uint32_t type;
+        std::vector<uint8_t> bytes;
+    };
+
+    // Touched by open() and then by the camera's thread alone.
+    IPsmuxer* muxer = nullptr;
+    std::vector<uint8_t> header;
+    std::vector<Block> waiting;  // muxed, not yet delivered
+    int32_t width = 0;
+    int32_t height = 0;
+    Receiver receiver;  // set before the thread starts
+    std::atomic<int64_t> delivered{0};
+    // A stop from inside the receiver holds back the rest of that picture's blocks.
+    std::atomic<bool> stopped{false};
+
+    ~Packer() {
+        if (muxer != nullptr) {
+            muxer->Release();
+        }
+    }
+
+    static int32_t onMuxed(const void* data, int32_t length, const PsFrameInfo*, void* user) {
+        auto* self = static_cast<Packer*>(user);
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        // the muxer's first output is the stream's header, alone
+        const bool isHeader = self->header.empty();
+        if (isHeader) {
+            self->header.assign(bytes, bytes + length);
+        }
+        self->waiting.push_back(Block{isHeader ? uint32_t(HC_DATA_STREAM_HEADER) : uint32_t(HC_DATA_STREAM),
+                                      std::vector<uint8_t>(bytes, bytes + length)});
+        return 0;
+    }
+
+    void onUnit(const vendorsim::CameraUnit& unit) {
+        PsFrameInfo info{};
+        info.key = unit.key ? 1 : 0;
+        info.width = width;
+        info.height = height;
+        info.timestampMs = unit.streamMs;
+        setClockFields(unit.clockMs, info);
+        muxer->InputFrame(unit.data, int32_t(unit.size), &info);
+        if (!receiver) {
+            return;  // the first picture, made before the play starts, waits for it
+        }
+        std::vector<Block> blocks;
+        blocks.swap(waiting);
+        for (Block& b : blocks) {
+            if (stopped) {
+                return;
+            }
+            ++delivered;
+            try {
+                receiver(b.type, b.bytes.data(), uint32_t(b.bytes.size()));
+            } catch (...) {
+                vendorsim::StreamPump::noteEscapedException();
+            }
+        }
+    }
+};
+
 std::unique_ptr<RenderedLive> RenderedLive::open(const RenderedCamera& camera,
                                                  vendorsim::LiveCamera::SceneSource scene) {
     std::unique_ptr<RenderedLive> live(new RenderedLive);
-    live->width_ = camera.format.width;
-    live->height_ = camera.format.height;
-    live->muxer_ = CreatePsMuxer(&RenderedLive::onMuxed, live.get(), PS_MUXER_HIK);
-    if (live->muxer_ == nullptr) {
+    auto packer = std::make_shared<Packer>();
+    packer->width = camera.format.width;
+    packer->height = camera.format.height;
+    packer->muxer = CreatePsMuxer(&Packer::onMuxed, packer.get(), PS_MUXER_HIK);
+    if (packer->muxer == nullptr) {
         return nullptr;
     }
-    RenderedLive* raw = live.get();  // the camera is stopped before the play goes
-    live->camera_.reset(new vendorsim::LiveCamera(camera.panorama, camera.format, std::move(scene),
-                                                  [raw](const vendorsim::CameraUnit& unit) { raw->onUnit(unit); }));
-    if (!live->camera_->open() || live->header_.empty()) {
+    live->packer_ = packer;
+    live->camera_.reset(
+        new vendorsim::LiveCamera(camera.panorama, camera.format, std::move(scene),
+                                  [packer](const vendorsim::CameraUnit& unit) { packer->onUnit(unit); }));
+    if (!live->camera_->open() || packer->header.empty()) {
         return nullptr;
     }
     return live;
@@ -44,56 +109,26 @@ std::unique_ptr<RenderedLive> RenderedLive::open(const RenderedCamera& camera,
 
 RenderedLive::~RenderedLive() {
     if (camera_) {
-        camera_->stop();
-    }
-    if (muxer_ != nullptr) {
-        muxer_->Release();
+        stop();
     }
 }
 
+const std::vector<uint8_t>& RenderedLive::header() const {
+    return packer_->header;
+}
+
 void RenderedLive::start(Receiver receiver) {
-    receiver_ = std::move(receiver);
+    packer_->receiver = std::move(receiver);
     camera_->start();
 }
 
 void RenderedLive::stop() {
+    packer_->stopped = true;
     camera_->stop();
 }
 
-int32_t RenderedLive::onMuxed(const void* data, int32_t length, const PsFrameInfo*, void* user) {
-    auto* live = static_cast<RenderedLive*>(user);
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    // the muxer's first output is the stream's header, alone
-    const bool header = live->header_.empty();
-    if (header) {
-        live->header_.assign(bytes, bytes + length);
-    }
-    live->waiting_.push_back(Block{header ? uint32_t(HC_DATA_STREAM_HEADER) : uint32_t(HC_DATA_STREAM),
-                                   std::vector<uint8_t>(bytes, bytes + length)});
-    return 0;
-}
-
-void RenderedLive::onUnit(const vendorsim::CameraUnit& unit) {
-    PsFrameInfo info{};
-    info.key = unit.key ? 1 : 0;
-    info.width = width_;
-    info.height = height_;
-    info.timestampMs = unit.streamMs;
-    setClockFields(unit.clockMs, info);
-    muxer_->InputFrame(unit.data, int32_t(unit.size), &info);
-    if (!receiver_) {
-        return;  // the first picture, made before the play starts, waits for it
-    }
-    std::vector<Block> blocks;
-    blocks.swap(waiting_);
-    for (Block& b : blocks) {
-        ++delivered_;
-        try {
-            receiver_(b.type, b.bytes.data(), uint32_t(b.bytes.size()));
-        } catch (...) {
-            vendorsim::StreamPump::noteEscapedException();
-        }
-    }
+int64_t RenderedLive::delivered() const {
+    return packer_->delivered;
 }
 
 }  // namespace hiksim

@@ -29,32 +29,22 @@ public:
     RenderedLive(const RenderedLive&) = delete;
     RenderedLive& operator=(const RenderedLive&) = delete;
 
-    const std::vector<uint8_t>& header() const { return header_; }
+    const std::vector<uint8_t>& header() const;
     // Once only: the header, the first picture, then a picture every frame time.
     void start(Receiver receiver);
     // As StreamPump::stop.
     void stop();
     // Receiver calls so far.
-    int64_t delivered() const { return delivered_; }
+    int64_t delivered() const;
 
 private:
-    struct Block {
-        uint32_t type;
-        std::vector<uint8_t> bytes;
-    };
+    // The packing side, shared with the camera's thread: a play stopped from
+    // inside its own receiver goes while that thread is still delivering.
+    struct Packer;
     RenderedLive() = default;
-    static int32_t onMuxed(const void* data, int32_t length, const PsFrameInfo* info, void* user);
-    void onUnit(const vendorsim::CameraUnit& unit);
 
+    std::shared_ptr<Packer> packer_;
     std::unique_ptr<vendorsim::LiveCamera> camera_;
-    // Touched by open() and then by the camera's thread alone.
-    IPsmuxer* muxer_ = nullptr;
-    std::vector<uint8_t> header_;
-    std::vector<Block> waiting_;  // muxed, not yet delivered
-    int32_t width_ = 0;
-    int32_t height_ = 0;
-    Receiver receiver_;
-    std::atomic<int64_t> delivered_{0};
 };
 
 }  // namespace hiksim
