@@ -87,6 +87,10 @@ ChannelStreams loadStreams(const Json::Value& v, const std::string& baseFolder, 
         throw std::runtime_error(context + "a channel needs a \"main\" stream or \"rendered\"");
     }
     s.recordings = loadRecordings(v, s.main, baseFolder, context);
+    s.recordsLast = vendorsim::IntField(v, "recordsLast", 0, 0, 31 * 86400, context);
+    if (s.recordsLast > 0 && !s.main) {
+        throw std::runtime_error(context + "\"recordsLast\" records the \"main\" stream, which is missing");
+    }
     for (const Recording& r : s.recordings) {
         if (!r.source) {
             throw std::runtime_error(context + "a recording of a channel without \"main\" needs its own \"stream\"");
@@ -165,8 +169,21 @@ std::shared_ptr<const RenderedCamera> SimDevice::rendered(int32_t channel) const
     return hasChannel(channel) ? streams(channel).rendered : nullptr;
 }
 
-std::vector<Recording> SimDevice::recordings(int32_t channel) const {
-    return hasChannel(channel) ? streams(channel).recordings : std::vector<Recording>();
+std::vector<Recording> SimDevice::recordings(int32_t channel, int64_t now) const {
+    if (!hasChannel(channel)) {
+        return {};
+    }
+    const ChannelStreams& s = streams(channel);
+    std::vector<Recording> all = s.recordings;
+    if (s.recordsLast > 0) {
+        // the recording under way is dated by the recorder's clock, so it
+        // moves with a clock that is set; it starts after the file's last one
+        const int64_t begin = std::max(now - s.recordsLast, all.empty() ? now - s.recordsLast : all.back().end);
+        if (begin < now) {
+            all.push_back(Recording{begin, now, s.main});
+        }
+    }
+    return all;
 }
 
 std::vector<std::shared_ptr<SimDevice>> parseDeviceFile(const std::string& text, const std::string& baseFolder) {

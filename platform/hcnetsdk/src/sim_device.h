@@ -27,6 +27,8 @@ struct ChannelStreams {
     std::shared_ptr<const PsSource> sub;
     std::shared_ptr<const RenderedCamera> rendered;
     std::vector<Recording> recordings;  // sorted by begin, without overlaps
+    // Seconds of continuous recording up to the recorder's clock now (0: none).
+    int32_t recordsLast = 0;
 
     const std::shared_ptr<const PsSource>& stream(uint32_t type) const { return type == 1 && sub ? sub : main; }
 };
@@ -56,8 +58,10 @@ struct SimDevice {
     std::shared_ptr<const PsSource> stream(int32_t channel, uint32_t type) const;
     // Null unless the channel exists and is live-rendered.
     std::shared_ptr<const RenderedCamera> rendered(int32_t channel) const;
-    // Empty when the channel does not exist or keeps no recordings.
-    std::vector<Recording> recordings(int32_t channel) const;
+    // Empty when the channel does not exist or keeps no recordings. `now` is
+    // the recorder's clock (seconds): a channel that records continuously has
+    // one more recording ending there, after the ones of the file.
+    std::vector<Recording> recordings(int32_t channel, int64_t now) const;
 
 private:
     const ChannelStreams& streams(int32_t channel) const;

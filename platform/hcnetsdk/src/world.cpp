@@ -2,6 +2,7 @@
 
 #include <ov/vendorsim/device_file.h>
 
+#include "device_ops.h"
 #include "rendered_scene.h"
 
 #include <cstdio>
@@ -291,7 +292,7 @@ uint32_t World::findRange(int32_t userId, int32_t channel, const HcTime& begin, 
     if (!query.device->hasChannel(channel)) {
         return HC_ERR_CHANNEL;
     }
-    query.recordings = query.device->recordings(channel);
+    query.recordings = query.device->recordings(channel, DeviceOps::get().clockMs(query.device->key()) / 1000);
     return HC_ERR_NONE;
 }
 

@@ -338,6 +338,9 @@ TEST_F(HcNetSdkTest, BadDeviceDescriptionsSayWhy) {
              "channels": {"1": {"rendered": {}, "recordings": [{"begin": "2024-05-01 10:00:00",
                                                                 "end": "2024-05-01 10:10:00"}]}}})",
          "\"stream\""},
+        {R"({"host": "h", "users": {"a": "b"}, "analogChannels": 1,
+             "channels": {"1": {"rendered": {}, "recordsLast": 60}}})",
+         "\"recordsLast\""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(-1, HikSim_AddDevice(c.json.c_str())) << c.json;
