@@ -1,25 +1,23 @@
 #include "rendered_live.h"
 
-#include <ctime>
-
 #include <ov/vendorsim/stream_pump.h>
 
 #include <hcnetsdk/hcnet_sdk.h>
+
+#include "recordings.h"
 
 namespace hiksim {
 namespace {
 
 // Date and time of a recorder clock reading, as the packs carry them.
 void setClockFields(int64_t clockMs, PsFrameInfo& info) {
-    const std::time_t seconds = std::time_t(clockMs >= 0 ? clockMs / 1000 : (clockMs - 999) / 1000);
-    std::tm tm{};
-    gmtime_r(&seconds, &tm);
-    info.year = uint16_t(tm.tm_year + 1900);
-    info.month = uint16_t(tm.tm_mon + 1);
-    info.day = uint16_t(tm.tm_mday);
-    info.hour = uint16_t(tm.tm_hour);
-    info.minute = uint16_t(tm.tm_min);
-    info.second = uint16_t(tm.tm_sec);
+    const HcTime t = toHcTime(clockMs >= 0 ? clockMs / 1000 : (clockMs - 999) / 1000);
+    info.year = uint16_t(t.year);
+    info.month = uint16_t(t.month);
+    info.day = uint16_t(t.day);
+    info.hour = uint16_t(t.hour);
+    info.minute = uint16_t(t.minute);
+    info.second = uint16_t(t.second);
 }
 
 }  // namespace

@@ -40,7 +40,9 @@ struct LiveCamera::State {
     State(std::shared_ptr<const Panorama> panorama, CameraFormat f)
         : format(f), painter(std::move(panorama), f.width, f.height) {}
 
-    int64_t periodMs() const { return 1000 / format.fps; }
+    // Picture n is due n/fps seconds after the first, without a rounded
+    // period adding up.
+    int64_t dueMs(int64_t n) const { return n * 1000 / format.fps; }
 
     bool deliverNext() {
         try {
@@ -58,7 +60,7 @@ struct LiveCamera::State {
             }
         }
         AVC::DecFrame frame{};
-        frame.pts = pictureIndex * periodMs();
+        frame.pts = dueMs(pictureIndex);
         frame.width = picture.width;
         frame.height = picture.height;
         frame.data[0] = picture.y.data();
@@ -91,7 +93,7 @@ struct LiveCamera::State {
         for (int64_t n = 1;; ++n) {
             {
                 std::unique_lock<std::mutex> lock(mutex);
-                if (wake.wait_until(lock, t0 + std::chrono::milliseconds(n * periodMs()),
+                if (wake.wait_until(lock, t0 + std::chrono::milliseconds(dueMs(n)),
                                     [this] { return stopping.load(); })) {
                     return;
                 }

@@ -115,6 +115,7 @@ TEST(LiveCameraTest, OpenDeliversAKeyPictureAtOnceAndFfmpegDecodesWhatWasPainted
 TEST(LiveCameraTest, NothingIsPaintedBeforeOpenAndStopFromItsOwnReceiverEndsTheThread) {
     std::atomic<int> scenes{0};
     std::unique_ptr<vendorsim::LiveCamera> camera;
+    vendorsim::LiveCamera* self = nullptr;  // what the receiver stops, apart from the owner the test resets
     std::atomic<int> units{0};
     camera.reset(new vendorsim::LiveCamera(
         scene(), vendorsim::CameraFormat{64, 48, 50},
@@ -124,9 +125,10 @@ TEST(LiveCameraTest, NothingIsPaintedBeforeOpenAndStopFromItsOwnReceiverEndsTheT
         },
         [&](const vendorsim::CameraUnit&) {
             if (++units == 3) {
-                camera->stop();  // as a vendor callback stopping its own play
+                self->stop();  // as a vendor callback stopping its own play
             }
         }));
+    self = camera.get();
     camera->start();  // not opened: no thread
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     EXPECT_EQ(0, scenes.load());
