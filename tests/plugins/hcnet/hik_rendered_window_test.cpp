@@ -146,13 +146,12 @@ TEST_F(HikRenderedWindowTest, ThePictureMovesLeftWhenTheHeadPansRight) {
     const ovwin::Snapshot before = waitUntil([](const ovwin::Snapshot& s) { return std::abs(squareX(s) - 160) < 6; });
     ASSERT_NEAR(160, squareX(before), 6) << "the square the head points at shows in the middle";
 
-    boost::shared_ptr<OV::PtzChan> ptz = OV::GetPtzChan(&chan_);
-    ASSERT_TRUE(ptz);
-    OV::PtzAction right{OV::PTZ_RIGHT, 1};
-    OV::PtzAction stop{OV::PTZ_RIGHT, 0};
-    ASSERT_EQ(0, ptz->Control(&right));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_EQ(0, ptz->Control(&stop));
+    // through the play's own control record, at speed 2 (10 degrees a second)
+    OvSmsPtzOpt right{0, 0, 2};
+    OvSmsPtzOpt stop{0, 0, 0};
+    ASSERT_EQ(0, chan.Ptz(&right));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_EQ(0, chan.Ptz(&stop));
     double pan = 0, tilt = 0, zoom = 0;
     ASSERT_EQ(0, HikSim_HeadPosition("10.2.0.1", 8006, 1, &pan, &tilt, &zoom));
     ASSERT_GT(pan, 1.0);
@@ -161,6 +160,22 @@ TEST_F(HikRenderedWindowTest, ThePictureMovesLeftWhenTheHeadPansRight) {
     const ovwin::Snapshot after =
         waitUntil([expected](const ovwin::Snapshot& s) { return std::abs(squareX(s) - expected) < 6; });
     EXPECT_NEAR(expected, squareX(after), 6) << "pan " << pan;
+
+    // and back through the PTZ channel, which steers the same head
+    boost::shared_ptr<OV::PtzChan> ptz = OV::GetPtzChan(&chan_);
+    ASSERT_TRUE(ptz);
+    OV::PtzAction left{OV::PTZ_LEFT, 1};
+    OV::PtzAction halt{OV::PTZ_LEFT, 0};
+    ASSERT_EQ(0, ptz->Control(&left));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(0, ptz->Control(&halt));
+    ASSERT_EQ(0, HikSim_HeadPosition("10.2.0.1", 8006, 1, &pan, &tilt, &zoom));
+    const double back = 160 - (pan > 180 ? pan - 360 : pan) * kPixelsPerDegree;
+    ASSERT_LT(std::abs(back - 160), 100) << "the square left the view; pan " << pan;
+    const ovwin::Snapshot returned =
+        waitUntil([back](const ovwin::Snapshot& s) { return std::abs(squareX(s) - back) < 6; });
+    EXPECT_NEAR(back, squareX(returned), 6) << "pan " << pan;
+    EXPECT_GT(squareX(returned), squareX(after)) << "turning left moves the picture right";
     chan = RealChan();
 }
 
