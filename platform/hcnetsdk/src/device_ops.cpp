@@ -1,7 +1,9 @@
 #include "device_ops.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 namespace hiksim {
 
@@ -51,6 +53,18 @@ int64_t DeviceOps::clockOffset(const std::string& device) const {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = clockOffsets_.find(device);
     return it == clockOffsets_.end() ? 0 : it->second;
+}
+
+int64_t DeviceOps::clockMs(const std::string& device) const {
+    const int64_t nowMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    // the offset was taken against this machine's local time, so the recorder
+    // shows local time moved by it
+    const std::time_t now = std::time_t(nowMs / 1000);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return nowMs + (int64_t(local.tm_gmtoff) + clockOffset(device)) * 1000;
 }
 
 HcPicConfig DeviceOps::picConfig(const std::string& device, int32_t channel) const {

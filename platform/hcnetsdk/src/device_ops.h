@@ -41,6 +41,9 @@ public:
     // Recorder time minus machine time, seconds.
     void setClockOffset(const std::string& device, int64_t seconds);
     int64_t clockOffset(const std::string& device) const;
+    // The recorder's clock now: its local time (as it shows it, without a
+    // zone) in ms since 1970-01-01 00:00:00.
+    int64_t clockMs(const std::string& device) const;
 
     HcPicConfig picConfig(const std::string& device, int32_t channel) const;
     void setPicConfig(const std::string& device, int32_t channel, const HcPicConfig& config);

@@ -52,6 +52,29 @@ std::vector<Recording> loadRecordings(const Json::Value& v, const std::shared_pt
     return recordings;
 }
 
+std::shared_ptr<const RenderedCamera> loadRendered(const Json::Value& v, const std::string& baseFolder,
+                                                   const std::string& context) {
+    if (!v.isMember("rendered")) {
+        return nullptr;
+    }
+    const Json::Value& r = v["rendered"];
+    if (!r.isObject()) {
+        throw std::runtime_error(context + "\"rendered\" must be an object");
+    }
+    auto camera = std::make_shared<RenderedCamera>();
+    // even sizes: the pictures are 4:2:0 and the encoder would drop an odd last row
+    camera->format.width = vendorsim::IntField(r, "width", 320, 16, 1920, context) & ~1;
+    camera->format.height = vendorsim::IntField(r, "height", 240, 16, 1080, context) & ~1;
+    camera->format.fps = vendorsim::IntField(r, "fps", 25, 1, 60, context);
+    if (r.isMember("source") && !r["source"].isString()) {
+        throw std::runtime_error(context + "\"source\" must be a file path");
+    }
+    camera->panorama = std::make_shared<const vendorsim::Panorama>(
+        r.isMember("source") ? vendorsim::Panorama::load(vendorsim::ResolvePath(r["source"].asString(), baseFolder))
+                             : vendorsim::Panorama::generated());
+    return camera;
+}
+
 ChannelStreams loadStreams(const Json::Value& v, const std::string& baseFolder, const std::string& context) {
     if (!v.isObject()) {
         throw std::runtime_error(context + "a channel must be an object with \"main\" and optionally \"sub\"");
@@ -59,10 +82,20 @@ ChannelStreams loadStreams(const Json::Value& v, const std::string& baseFolder, 
     ChannelStreams s;
     s.main = loadStream(v, "main", baseFolder, context);
     s.sub = loadStream(v, "sub", baseFolder, context);
-    if (!s.main) {
-        throw std::runtime_error(context + "a channel needs a \"main\" stream");
+    s.rendered = loadRendered(v, baseFolder, context);
+    if (!s.main && !s.rendered) {
+        throw std::runtime_error(context + "a channel needs a \"main\" stream or \"rendered\"");
     }
     s.recordings = loadRecordings(v, s.main, baseFolder, context);
+    s.recordsLast = vendorsim::IntField(v, "recordsLast", 0, 0, 31 * 86400, context);
+    if (s.recordsLast > 0 && !s.main) {
+        throw std::runtime_error(context + "\"recordsLast\" records the \"main\" stream, which is missing");
+    }
+    for (const Recording& r : s.recordings) {
+        if (!r.source) {
+            throw std::runtime_error(context + "a recording of a channel without \"main\" needs its own \"stream\"");
+        }
+    }
     return s;
 }
 
@@ -119,21 +152,38 @@ bool SimDevice::hasChannel(int32_t channel) const {
     return analog || digital;
 }
 
+const ChannelStreams& SimDevice::streams(int32_t channel) const {
+    auto it = channels.find(channel);
+    return it != channels.end() ? it->second : anyChannel;
+}
+
 std::shared_ptr<const PsSource> SimDevice::stream(int32_t channel, uint32_t type) const {
     if (!hasChannel(channel)) {
         return nullptr;
     }
-    auto it = channels.find(channel);
-    const ChannelStreams& s = it != channels.end() ? it->second : anyChannel;
+    const ChannelStreams& s = streams(channel);
     return s.main ? s.stream(type) : nullptr;
 }
 
-std::vector<Recording> SimDevice::recordings(int32_t channel) const {
+std::shared_ptr<const RenderedCamera> SimDevice::rendered(int32_t channel) const {
+    return hasChannel(channel) ? streams(channel).rendered : nullptr;
+}
+
+std::vector<Recording> SimDevice::recordings(int32_t channel, int64_t now) const {
     if (!hasChannel(channel)) {
         return {};
     }
-    auto it = channels.find(channel);
-    return it != channels.end() ? it->second.recordings : anyChannel.recordings;
+    const ChannelStreams& s = streams(channel);
+    std::vector<Recording> all = s.recordings;
+    if (s.recordsLast > 0) {
+        // the recording under way is dated by the recorder's clock, so it
+        // moves with a clock that is set; it starts after the file's last one
+        const int64_t begin = std::max(now - s.recordsLast, all.empty() ? now - s.recordsLast : all.back().end);
+        if (begin < now) {
+            all.push_back(Recording{begin, now, s.main});
+        }
+    }
+    return all;
 }
 
 std::vector<std::shared_ptr<SimDevice>> parseDeviceFile(const std::string& text, const std::string& baseFolder) {

@@ -6,17 +6,29 @@
 #include <string>
 #include <vector>
 
+#include <ov/vendorsim/live_camera.h>
+
 #include "ps_source.h"
 #include "recordings.h"
 
 namespace hiksim {
 
+// A live-rendered channel: what its camera looks at and the pictures it makes.
+struct RenderedCamera {
+    std::shared_ptr<const vendorsim::Panorama> panorama;
+    vendorsim::CameraFormat format;
+};
+
 // The streams of one channel. A channel without a sub stream sends its main
-// stream for both.
+// stream for both; a live-rendered one renders both live and keeps its stream
+// files for recordings.
 struct ChannelStreams {
     std::shared_ptr<const PsSource> main;
     std::shared_ptr<const PsSource> sub;
+    std::shared_ptr<const RenderedCamera> rendered;
     std::vector<Recording> recordings;  // sorted by begin, without overlaps
+    // Seconds of continuous recording up to the recorder's clock now (0: none).
+    int32_t recordsLast = 0;
 
     const std::shared_ptr<const PsSource>& stream(uint32_t type) const { return type == 1 && sub ? sub : main; }
 };
@@ -44,8 +56,15 @@ struct SimDevice {
     bool hasChannel(int32_t channel) const;
     // Null when the channel does not exist or has no stream.
     std::shared_ptr<const PsSource> stream(int32_t channel, uint32_t type) const;
-    // Empty when the channel does not exist or keeps no recordings.
-    std::vector<Recording> recordings(int32_t channel) const;
+    // Null unless the channel exists and is live-rendered.
+    std::shared_ptr<const RenderedCamera> rendered(int32_t channel) const;
+    // Empty when the channel does not exist or keeps no recordings. `now` is
+    // the recorder's clock (seconds): a channel that records continuously has
+    // one more recording ending there, after the ones of the file.
+    std::vector<Recording> recordings(int32_t channel, int64_t now) const;
+
+private:
+    const ChannelStreams& streams(int32_t channel) const;
 };
 
 // Reads recorders; relative stream paths are taken from baseFolder. Throws

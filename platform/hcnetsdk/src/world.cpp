@@ -2,6 +2,9 @@
 
 #include <ov/vendorsim/device_file.h>
 
+#include "device_ops.h"
+#include "rendered_scene.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -189,6 +192,20 @@ uint32_t World::startLive(int32_t userId, const HcPreviewInfo& preview, HcRealDa
     if (preview.streamType > 1) {
         return HC_ERR_PARAMETER;
     }
+    // a live-rendered channel's camera makes its first picture now, outside
+    // the lock; it encodes only for a play that sends somewhere
+    std::unique_ptr<RenderedLive> rendered;
+    if (callback != nullptr || preview.window != 0) {
+        auto device = deviceOfUser(userId);
+        auto camera = device ? device->rendered(preview.channel) : nullptr;
+        if (camera) {
+            rendered = RenderedLive::open(
+                *camera, renderedScene(device->key(), preview.channel, camera->format.width, camera->format.height));
+            if (!rendered) {
+                return HC_ERR_NOT_SUPPORTED;
+            }
+        }
+    }
     std::shared_ptr<LivePlay> play;
     std::shared_ptr<const PsSource> source;
     bool realTime = true;
@@ -199,43 +216,46 @@ uint32_t World::startLive(int32_t userId, const HcPreviewInfo& preview, HcRealDa
             return HC_ERR_NO_SUCH_USER_ID;
         }
         source = it->second.device->stream(preview.channel, preview.streamType);
-        if (!source) {
+        if (!source && !it->second.device->rendered(preview.channel)) {
             return HC_ERR_CHANNEL;
         }
         realTime = it->second.device->realTime;
-        handle = nextPlayHandle_++;
         play = std::make_shared<LivePlay>();
         play->userId = userId;
         play->channel = preview.channel;
         play->streamType = preview.streamType;
         play->window = preview.window;
+        RenderedLive::Receiver receiver;
         if (callback != nullptr) {
-            const int32_t h = handle;
-            play->pump.reset(new StreamPump(source, realTime, uint32_t(h) * 2654435761u + 1u,
-                                            [callback, user, h](uint32_t type, uint8_t* data, uint32_t size) {
-                                                callback(h, type, data, size, user);
-                                            }));
-        }
-        if (callback == nullptr && preview.window != 0) {
-            play->sink = WindowSink::open(preview.window, source->header());
+            const int32_t h = nextPlayHandle_;
+            receiver = [callback, user, h](uint32_t type, uint8_t* data, uint32_t size) {
+                callback(h, type, data, size, user);
+            };
+        } else if (preview.window != 0) {
+            play->sink = WindowSink::open(preview.window, rendered ? rendered->header().data() : source->header());
             if (!play->sink) {
                 return HC_ERR_PARAMETER;
             }
             play->halt = std::make_shared<std::atomic<bool>>(false);
             std::shared_ptr<WindowSink> sink = play->sink;
             std::shared_ptr<std::atomic<bool>> halt = play->halt;
-            play->pump.reset(new StreamPump(source, realTime, uint32_t(handle) * 2654435761u + 1u,
-                                            [sink, halt](uint32_t type, uint8_t* data, uint32_t size) {
-                                                if (type == HC_DATA_STREAM) {
-                                                    sink->input(data, size, *halt);
-                                                }
-                                            }));
+            receiver = [sink, halt](uint32_t type, uint8_t* data, uint32_t size) {
+                if (type == HC_DATA_STREAM) {
+                    sink->input(data, size, *halt);
+                }
+            };
         }
-        plays_[handle] = play;
+        handle = nextPlayHandle_++;
         // started under the lock so that a concurrent stop finds the thread to join
-        if (play->pump) {
+        if (rendered) {
+            play->rendered = std::move(rendered);
+            play->rendered->start(std::move(receiver));
+        } else if (receiver) {
+            play->pump.reset(
+                new StreamPump(source, realTime, uint32_t(handle) * 2654435761u + 1u, std::move(receiver)));
             play->pump->start();
         }
+        plays_[handle] = play;
     }
     return HC_ERR_NONE;
 }
@@ -272,7 +292,7 @@ uint32_t World::findRange(int32_t userId, int32_t channel, const HcTime& begin, 
     if (!query.device->hasChannel(channel)) {
         return HC_ERR_CHANNEL;
     }
-    query.recordings = query.device->recordings(channel);
+    query.recordings = query.device->recordings(channel, DeviceOps::get().clockMs(query.device->key()) / 1000);
     return HC_ERR_NONE;
 }
 
@@ -407,7 +427,8 @@ int64_t World::deliveredBlocks(int32_t handle) const {
     if (it == plays_.end()) {
         return -1;
     }
-    return it->second->pump ? it->second->pump->delivered() : 0;
+    const LivePlay& play = *it->second;
+    return play.pump ? play.pump->delivered() : play.rendered ? play.rendered->delivered() : 0;
 }
 
 void World::stopPlays(std::vector<std::shared_ptr<LivePlay>> plays) {
@@ -417,6 +438,9 @@ void World::stopPlays(std::vector<std::shared_ptr<LivePlay>> plays) {
         }
         if (p->pump) {
             p->pump->stop();
+        }
+        if (p->rendered) {
+            p->rendered->stop();
         }
     }
 }

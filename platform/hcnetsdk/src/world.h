@@ -13,6 +13,7 @@
 #include <ov/vendorsim/journal.h>
 #include "download_job.h"
 #include "playback_job.h"
+#include "rendered_live.h"
 #include "sim_device.h"
 #include "stream_pump.h"
 #include "window_sink.h"
@@ -29,7 +30,8 @@ struct Session {
     std::string user;
 };
 
-// A live play handle. Without a data callback it has no pump: nothing is sent.
+// A live play handle. Without a data callback or window it has no pump:
+// nothing is sent. A play of a live-rendered channel has its camera instead.
 struct LivePlay {
     int32_t userId;
     int32_t channel;
@@ -40,6 +42,7 @@ struct LivePlay {
     std::shared_ptr<WindowSink> sink;
     std::shared_ptr<std::atomic<bool>> halt;
     std::unique_ptr<StreamPump> pump;
+    std::unique_ptr<RenderedLive> rendered;
 };
 
 // What a live play shows, for the calls that act on a play handle.

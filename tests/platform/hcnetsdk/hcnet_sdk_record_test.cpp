@@ -1,5 +1,6 @@
 // Recordings of the simulated recorders: search, and download by time.
 #include <hcnetsdk/hcnet_sdk.h>
+#include <hcnetsdk/hcnet_sdk_ops.h>
 #include <hcnetsdk/hiksim_control.h>
 
 #include <atomic>
@@ -388,4 +389,41 @@ TEST_F(HcNetSdkPlaybackTest, PlaybackRefusals) {
     EXPECT_EQ(uint32_t(HC_ERR_PARAMETER), NET_DVR_GetLastError());
     EXPECT_EQ(0, NET_DVR_SetPlayDataCallBack_V40(777, &PlaySink::callback, nullptr));
     EXPECT_EQ(0, NET_DVR_GetPlayBackOsdTime(777, nullptr));
+}
+
+TEST_F(HcNetSdkRecordTest, ARecordingUnderWayIsDatedByTheClockTheRecorderWasSetTo) {
+    const std::string recorder = R"({"host": "10.1.1.2", "port": 8002, "users": {"admin": "12345"},
+        "analogChannels": 1, "pacing": "fast", "channels": {"1": {"main": ")" +
+                                 clipPath_ + R"(", "recordsLast": 600}}})";
+    ASSERT_EQ(0, HikSim_AddDevice(recorder.c_str())) << HikSim_LastMessage();
+    HcDeviceInfo info;
+    user_ = NET_DVR_Login_V30("10.1.1.2", 8002, "admin", "12345", &info);
+    ASSERT_GE(user_, 0);
+    const struct {
+        uint32_t setHour;  // the clock is set to 2030-06-15 setHour:00:00
+        uint32_t searchFrom, searchTo;
+        const char* found;  // hh:mm of the begin and end found, "" for none
+    } cases[] = {
+        {12, 11, 13, "11:50-12:00"},
+        {8, 11, 13, ""},  // set back: nothing recorded at noon yet
+        {8, 7, 9, "07:50-08:00"},
+    };
+    for (const auto& c : cases) {
+        HcTime now{2030, 6, 15, c.setHour, 0, 0};
+        ASSERT_EQ(1, NET_DVR_SetDVRConfig(user_, HC_SET_TIME_CONFIG, 0, &now, sizeof now));
+        HcTime from{2030, 6, 15, c.searchFrom, 0, 0};
+        HcTime to{2030, 6, 15, c.searchTo, 0, 0};
+        const int32_t search = find(1, from, to);
+        ASSERT_GE(search, 0);
+        const std::vector<std::string> found = searchAll(search);
+        EXPECT_EQ(1, NET_DVR_FindClose_V30(search));
+        if (*c.found == 0) {
+            EXPECT_TRUE(found.empty()) << "set to " << c.setHour << ":00";
+            continue;
+        }
+        ASSERT_EQ(1u, found.size()) << "set to " << c.setHour << ":00";
+        // the seconds the calls took have passed on the recorder's clock too
+        EXPECT_EQ(std::string(c.found, 5), found[0].substr(0, 5));
+        EXPECT_EQ(std::string(c.found + 6, 5), found[0].substr(9, 5));
+    }
 }

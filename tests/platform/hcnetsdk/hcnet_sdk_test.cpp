@@ -327,6 +327,20 @@ TEST_F(HcNetSdkTest, BadDeviceDescriptionsSayWhy) {
         {R"({"host": "h", "users": {"a": "b"}, "analogChannels": 1, "channels": {"1": {}}})", "\"main\""},
         {R"({"host": "h", "users": {"a": "b"}, "channels": {"*": {"main": "/no/such.ps"}}})", "/no/such.ps"},
         {R"({"host": "h", "users": {"a": "b"}, "channels": {"x": {"main": "a.ps"}}})", "\"x\""},
+        {R"({"host": "h", "users": {"a": "b"}, "analogChannels": 1, "channels": {"1": {"rendered": 1}}})",
+         "\"rendered\""},
+        {R"({"host": "h", "users": {"a": "b"}, "analogChannels": 1, "channels": {"1": {"rendered": {"fps": 0}}}})",
+         "\"fps\""},
+        {R"({"host": "h", "users": {"a": "b"}, "analogChannels": 1,
+             "channels": {"1": {"rendered": {"source": "/no/such.png"}}}})",
+         "/no/such.png"},
+        {R"({"host": "h", "users": {"a": "b"}, "analogChannels": 1,
+             "channels": {"1": {"rendered": {}, "recordings": [{"begin": "2024-05-01 10:00:00",
+                                                                "end": "2024-05-01 10:10:00"}]}}})",
+         "\"stream\""},
+        {R"({"host": "h", "users": {"a": "b"}, "analogChannels": 1,
+             "channels": {"1": {"rendered": {}, "recordsLast": 60}}})",
+         "\"recordsLast\""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(-1, HikSim_AddDevice(c.json.c_str())) << c.json;
