@@ -12,12 +12,6 @@ namespace {
 // an address inside this library, to find the file beside it
 const int kHere = 0;
 
-// The next id after last, skipping 0 when the counter wraps.
-int32_t nextId(int32_t& last) {
-    last = last == INT32_MAX ? 1 : last + 1;
-    return last;
-}
-
 }  // namespace
 
 World& World::get() {
@@ -61,13 +55,16 @@ void World::stopPlays(std::vector<std::shared_ptr<LivePlay>> plays) {
 
 void World::cleanup() {
     std::vector<std::shared_ptr<LivePlay>> plays;
+    RecordJobs jobs;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         initialised_ = false;
         plays = takePlays();
+        jobs = takeRecordJobs(0);
         sessions_.clear();
     }
     stopPlays(std::move(plays));
+    stopRecordJobs(std::move(jobs));
 }
 
 bool World::initialised() const {
@@ -77,13 +74,16 @@ bool World::initialised() const {
 
 void World::reset() {
     std::vector<std::shared_ptr<LivePlay>> plays;
+    RecordJobs jobs;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         plays = takePlays();
+        jobs = takeRecordJobs(0);
         sessions_.clear();
         devices_.clear();
     }
     stopPlays(std::move(plays));
+    stopRecordJobs(std::move(jobs));
     journal_.clear();
     faults_.clear();
 }
@@ -131,6 +131,7 @@ uint32_t World::login(const std::string& host, uint16_t port, const std::string&
 
 uint32_t World::logout(int32_t loginId) {
     std::vector<std::shared_ptr<LivePlay>> plays;
+    RecordJobs jobs;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (sessions_.erase(loginId) == 0) {
@@ -145,8 +146,10 @@ uint32_t World::logout(int32_t loginId) {
                 ++it;
             }
         }
+        jobs = takeRecordJobs(loginId);
     }
     stopPlays(std::move(plays));
+    stopRecordJobs(std::move(jobs));
     return DH_ERR_NONE;
 }
 

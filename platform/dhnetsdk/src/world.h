@@ -12,6 +12,8 @@
 #include <ov/vendorsim/journal.h>
 #include <ov/vendorsim/stream_pump.h>
 
+#include "download_job.h"
+#include "playback_job.h"
 #include "sim_device.h"
 
 namespace dhsim {
@@ -33,6 +35,34 @@ struct LivePlay {
     int32_t channel;
     int32_t streamType;
     std::unique_ptr<StreamPump> pump;
+};
+
+// The next id after last, skipping 0 (which callers read as failure) when
+// the counter wraps.
+inline int32_t nextId(int32_t& last) {
+    last = last == INT32_MAX ? 1 : last + 1;
+    return last;
+}
+
+// An open record search: the records it still has to give.
+struct Search {
+    int32_t loginId;
+    int32_t channel;
+    std::vector<Recording> found;
+    std::size_t next = 0;
+};
+
+// A playback handle.
+struct Playback {
+    int32_t loginId;
+    uint32_t window;
+    std::shared_ptr<PlaybackJob> job;
+};
+
+// A download handle.
+struct Download {
+    int32_t loginId;
+    std::shared_ptr<DownloadJob> job;
 };
 
 // The simulated recorders and everything the vendor interface has open on
@@ -66,6 +96,21 @@ public:
     uint32_t stopLive(int32_t handle);
     uint32_t checkChannel(int32_t loginId, int32_t channel);
 
+    // Recordings (world_record.cpp).
+    uint32_t findFile(int32_t loginId, int32_t channel, const DhTime& begin, const DhTime& end, int32_t& handle);
+    uint32_t findNext(int32_t handle, DhRecordFile& record, bool& found);
+    uint32_t findClose(int32_t handle);
+    uint32_t startPlayback(int32_t loginId, int32_t channel, const DhTime& begin, const DhTime& end, DhWindow window,
+                           DhPosCallback onPos, void* posUser, DhPlayDataCallback onData, void* dataUser,
+                           int32_t& handle);
+    // Null when there is no such playback.
+    std::shared_ptr<PlaybackJob> playback(int32_t handle) const;
+    uint32_t stopPlayback(int32_t handle);
+    uint32_t startDownload(int32_t loginId, int32_t channel, const DhTime& begin, const DhTime& end,
+                           const std::string& path, int32_t& handle);
+    uint32_t downloadPos(int32_t handle, int32_t& total, int32_t& done) const;
+    uint32_t stopDownload(int32_t handle);
+
     int32_t activeLogins() const;
     int32_t activePlays() const;
     int64_t deliveredBlocks(int32_t handle) const;
@@ -75,6 +120,17 @@ private:
     // Under the lock: takes every play out, to be stopped outside it.
     std::vector<std::shared_ptr<LivePlay>> takePlays();
     static void stopPlays(std::vector<std::shared_ptr<LivePlay>> plays);
+    // Under the lock: takes the searches, playbacks and downloads of a login
+    // (0: of every login) out, to be ended outside it.
+    struct RecordJobs {
+        std::vector<std::shared_ptr<PlaybackJob>> playbacks;
+        std::vector<std::shared_ptr<DownloadJob>> downloads;
+    };
+    RecordJobs takeRecordJobs(int32_t loginId);
+    static void stopRecordJobs(RecordJobs jobs);
+    // Under the lock: the recordings of a login's channel, or an error.
+    uint32_t recordingsOf(int32_t loginId, int32_t channel, std::vector<Recording>& recordings,
+                          bool& realTime) const;
 
     mutable std::mutex mutex_;
     bool initialised_ = false;
@@ -85,6 +141,12 @@ private:
     // ids and handles are never 0, which the vendor's callers read as failure
     int32_t lastLoginId_ = 0;
     int32_t lastPlayHandle_ = 0;
+    std::map<int32_t, Search> searches_;
+    std::map<int32_t, Playback> playbacks_;
+    std::map<int32_t, Download> downloads_;
+    int32_t lastFindHandle_ = 0;
+    int32_t lastPlaybackHandle_ = 0;
+    int32_t lastDownloadHandle_ = 0;
 
     Journal journal_;
     FaultPlan faults_;

@@ -79,6 +79,79 @@ DHNET_API int32_t CLIENT_StartRealPlay(int32_t loginId, int32_t channel, DhWindo
 DHNET_API int32_t CLIENT_StopRealPlay(int32_t realHandle);
 DHNET_API int32_t CLIENT_MakeKeyFrame(int32_t loginId, int32_t channel, int32_t subStream);
 
+/* ---- Recordings: search, playback and download by time ---- */
+
+#define DH_ERR_NO_RECORD 0x80000018u /* the range holds no recording */
+#define DH_ERR_FILE 0x80000013u      /* a local file cannot be created */
+
+/* Recorder time, its local clock without time zone. */
+typedef struct DhTime {
+    uint32_t year;
+    uint32_t month;
+    uint32_t day;
+    uint32_t hour;
+    uint32_t minute;
+    uint32_t second;
+} DhTime;
+
+/* One recording a search finds: 196 bytes. */
+typedef struct DhRecordFile {
+    uint32_t channel;      /* 0 */
+    char fileName[128];    /* 4: the recorder's name for it */
+    uint32_t size;         /* 132: bytes of the whole recording */
+    DhTime begin;          /* 136 */
+    DhTime end;            /* 160 */
+    uint32_t driveNo;      /* 184 */
+    uint32_t startCluster; /* 188 */
+    uint8_t recordType;    /* 192: 0 ordinary */
+    uint8_t importance;    /* 193 */
+    uint8_t reserved;      /* 194 */
+    uint8_t flag;          /* 195: nonzero for a part the recorder lists but cannot play back */
+} DhRecordFile;
+
+/* Progress of a playback or download: total and done so far. */
+typedef void (*DhPosCallback)(int32_t handle, uint32_t total, uint32_t done, void* user);
+/* A block of a played-back range on the playback's own thread; answer 1. */
+typedef int32_t (*DhPlayDataCallback)(int32_t handle, uint32_t dataType, uint8_t* data, uint32_t size, void* user);
+
+/* A search of a channel's recordings touching [begin, end). fileType 0 is
+   every kind; cardNo must be null; byTime must be 1. Find next answers 1 with
+   the record filled, 0 after the last one. */
+DHNET_API int32_t CLIENT_FindFile(int32_t loginId, int32_t channel, int32_t fileType, const char* cardNo,
+                                  const DhTime* begin, const DhTime* end, int32_t byTime, uint32_t waitMs);
+DHNET_API int32_t CLIENT_FindNextFile(int32_t findHandle, DhRecordFile* record);
+DHNET_API int32_t CLIENT_FindClose(int32_t findHandle);
+
+/* A playback of [begin, end) to onData (with window 0) or drawn into a
+   window; it starts at once. */
+DHNET_API int32_t CLIENT_PlayBackByTimeEx(int32_t loginId, int32_t channel, const DhTime* begin, const DhTime* end,
+                                          DhWindow window, DhPosCallback onPos, void* posUser,
+                                          DhPlayDataCallback onData, void* dataUser);
+DHNET_API int32_t CLIENT_PlayBackByTime(int32_t loginId, int32_t channel, const DhTime* begin, const DhTime* end,
+                                        DhWindow window, DhPosCallback onPos, void* posUser);
+/* When it returns, the playback's callback has returned for good. */
+DHNET_API int32_t CLIENT_StopPlayBack(int32_t playHandle);
+DHNET_API int32_t CLIENT_PausePlayBack(int32_t playHandle, int32_t pause);
+/* Speed steps of a power of two, 1/16 to 16 times; beyond, they fail. */
+DHNET_API int32_t CLIENT_FastPlayBack(int32_t playHandle);
+DHNET_API int32_t CLIENT_SlowPlayBack(int32_t playHandle);
+DHNET_API int32_t CLIENT_NormalPlayBack(int32_t playHandle);
+/* stop 0: pause and show one more frame; stop 1: leave single steps. */
+DHNET_API int32_t CLIENT_StepPlayBack(int32_t playHandle, int32_t stop);
+/* To offsetSeconds from the range's begin; offsetBytes must be 0xFFFFFFFF. */
+DHNET_API int32_t CLIENT_SeekPlayBack(int32_t playHandle, uint32_t offsetSeconds, uint32_t offsetBytes);
+/* The recorder time of the frame shown (or last sent), and the range. */
+DHNET_API int32_t CLIENT_GetPlayBackOsdTime(int32_t playHandle, DhTime* shown, DhTime* begin, DhTime* end);
+
+/* Writes [begin, end) of a channel into a local file; recordType 0 is every
+   kind. */
+DHNET_API int32_t CLIENT_DownloadByTime(int32_t loginId, int32_t channel, int32_t recordType, const DhTime* begin,
+                                        const DhTime* end, const char* path, DhPosCallback onPos, void* user);
+/* total in bytes, done in KiB; done equals total once the file is complete. */
+DHNET_API int32_t CLIENT_GetDownloadPos(int32_t downloadHandle, int32_t* total, int32_t* done);
+/* Returns once the file is closed. */
+DHNET_API int32_t CLIENT_StopDownload(int32_t downloadHandle);
+
 #ifdef __cplusplus
 }
 #endif
