@@ -40,7 +40,11 @@ struct PlaybackJob::State {
     std::thread::id threadId;
 
     State(RangeCursor r, bool rt, Receiver rc, Progress p)
-        : range(r), whole(std::move(r)), realTime(rt), receiver(std::move(rc)), progress(std::move(p)),
+        : range(r),
+          whole(std::move(r)),
+          realTime(rt),
+          receiver(std::move(rc)),
+          progress(std::move(p)),
           shownMs(whole.fromMs()) {}
 
     double speed() const { return std::ldexp(1.0, speedStep); }

@@ -53,7 +53,7 @@ DhTime toDhTime(int64_t seconds) {
     const int64_t days = seconds / 86400;
     const int64_t rest = seconds % 86400;
     const boost::gregorian::date d = kEpoch + boost::gregorian::days(long(days));
-    return DhTime{uint32_t(d.year()),     uint32_t(d.month()),        uint32_t(d.day()),
+    return DhTime{uint32_t(d.year()),    uint32_t(d.month()),      uint32_t(d.day()),
                   uint32_t(rest / 3600), uint32_t(rest / 60 % 60), uint32_t(rest % 60)};
 }
 

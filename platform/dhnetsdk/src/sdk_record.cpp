@@ -18,8 +18,8 @@ std::string timeText(const DhTime* t) {
         return "NULL";
     }
     char text[64];
-    std::snprintf(text, sizeof text, "\"%04u-%02u-%02u %02u:%02u:%02u\"", t->year, t->month, t->day, t->hour,
-                  t->minute, t->second);
+    std::snprintf(text, sizeof text, "\"%04u-%02u-%02u %02u:%02u:%02u\"", t->year, t->month, t->day, t->hour, t->minute,
+                  t->second);
     return text;
 }
 
@@ -143,8 +143,8 @@ DHNET_API int32_t CLIENT_StepPlayBack(int32_t playHandle, int32_t stop) {
 }
 
 DHNET_API int32_t CLIENT_SeekPlayBack(int32_t playHandle, uint32_t offsetSeconds, uint32_t offsetBytes) {
-    const std::string args = std::to_string(playHandle) + ", " + std::to_string(offsetSeconds) + ", " +
-                             std::to_string(int32_t(offsetBytes));
+    const std::string args =
+        std::to_string(playHandle) + ", " + std::to_string(offsetSeconds) + ", " + std::to_string(int32_t(offsetBytes));
     return playControl("CLIENT_SeekPlayBack", playHandle, args, [=](dhsim::PlaybackJob& job) {
         // only seeks by time are simulated
         if (offsetBytes != 0xFFFFFFFFu) {
@@ -174,8 +174,8 @@ DHNET_API int32_t CLIENT_GetPlayBackOsdTime(int32_t playHandle, DhTime* shown, D
 DHNET_API int32_t CLIENT_DownloadByTime(int32_t loginId, int32_t channel, int32_t recordType, const DhTime* begin,
                                         const DhTime* end, const char* path, DhPosCallback onPos, void* user) {
     (void)user;
-    const std::string args = ids(loginId, channel) + ", " + std::to_string(recordType) + ", " + timeText(begin) +
-                             ", " + timeText(end) + ", " + (path != nullptr ? vendorsim::quoted(path) : "NULL") +
+    const std::string args = ids(loginId, channel) + ", " + std::to_string(recordType) + ", " + timeText(begin) + ", " +
+                             timeText(end) + ", " + (path != nullptr ? vendorsim::quoted(path) : "NULL") +
                              (onPos != nullptr ? ", callback" : ", NULL");
     return vendorCall("CLIENT_DownloadByTime", args, 0, 0, [=](int32_t& handle) -> uint32_t {
         // the position is asked for, never called back

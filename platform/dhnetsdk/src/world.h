@@ -129,8 +129,7 @@ private:
     RecordJobs takeRecordJobs(int32_t loginId);
     static void stopRecordJobs(RecordJobs jobs);
     // Under the lock: the recordings of a login's channel, or an error.
-    uint32_t recordingsOf(int32_t loginId, int32_t channel, std::vector<Recording>& recordings,
-                          bool& realTime) const;
+    uint32_t recordingsOf(int32_t loginId, int32_t channel, std::vector<Recording>& recordings, bool& realTime) const;
 
     mutable std::mutex mutex_;
     bool initialised_ = false;

@@ -22,8 +22,8 @@ void fillRecord(int32_t channel, const Recording& r, DhRecordFile& record) {
     std::memset(&record, 0, sizeof record);
     record.channel = uint32_t(channel);
     const DhTime b = toDhTime(r.begin);
-    std::snprintf(record.fileName, sizeof record.fileName, "/mnt/dvr/ch%02d/%04u%02u%02u-%02u%02u%02u.dav", int(channel),
-                  b.year, b.month, b.day, b.hour, b.minute, b.second);
+    std::snprintf(record.fileName, sizeof record.fileName, "/mnt/dvr/ch%02d/%04u%02u%02u-%02u%02u%02u.dav",
+                  int(channel), b.year, b.month, b.day, b.hour, b.minute, b.second);
     const uint64_t size = rangeBytes(RangeCursor({r}, r.begin * 1000, r.end * 1000));
     record.size = size > UINT32_MAX ? UINT32_MAX : uint32_t(size);
     record.begin = b;
@@ -96,9 +96,9 @@ uint32_t World::findClose(int32_t handle) {
     return searches_.erase(handle) > 0 ? DH_ERR_NONE : DH_ERR_INVALID_HANDLE;
 }
 
-uint32_t World::startPlayback(int32_t loginId, int32_t channel, const DhTime& begin, const DhTime& end,
-                              DhWindow window, DhPosCallback onPos, void* posUser, DhPlayDataCallback onData,
-                              void* dataUser, int32_t& handle) {
+uint32_t World::startPlayback(int32_t loginId, int32_t channel, const DhTime& begin, const DhTime& end, DhWindow window,
+                              DhPosCallback onPos, void* posUser, DhPlayDataCallback onData, void* dataUser,
+                              int32_t& handle) {
     int64_t fromMs = 0, toMs = 0;
     if (!rangeMs(begin, end, fromMs, toMs)) {
         return DH_ERR_PARAMETER;
