@@ -85,7 +85,9 @@ bool RangeCursor::empty() const {
 }
 
 RangeCursor RangeCursor::from(int64_t atMs) const {
-    return RangeCursor(recordings_, std::min(std::max(atMs, fromMs_), toMs_), toMs_);
+    RangeCursor c(recordings_, std::min(std::max(atMs, fromMs_), toMs_), toMs_);
+    c.fromKey_ = true;
+    return c;
 }
 
 bool RangeCursor::next(Block& block, bool copy) {
@@ -93,13 +95,24 @@ bool RangeCursor::next(Block& block, bool copy) {
         const Recording& r = recordings_[recording_];
         const DhavSource& s = *r.source;
         const int64_t beginMs = r.begin * 1000;
-        const int64_t from = std::max(fromMs_, beginMs);
+        int64_t from = std::max(fromMs_, beginMs);
         const int64_t to = std::min(toMs_, r.end * 1000);
         if (!positioned_) {
             // straight to the pass holding the range's start
             pass_ = (from - beginMs) / s.loopMs();
             frame_ = 0;
             positioned_ = true;
+            if (fromKey_) {
+                const int64_t passMs = beginMs + pass_ * s.loopMs();
+                for (std::size_t i = 0; i < s.frames().size() && passMs + s.dueMs(i) <= from; ++i) {
+                    if (s.body()[s.frames()[i].offset + 5] == dhav::kKeyFrame) {
+                        frame_ = i;
+                    }
+                }
+                fromKey_ = false;
+                fromMs_ = std::min(from, passMs + s.dueMs(frame_));
+                from = fromMs_;
+            }
         }
         while (frame_ < s.frames().size()) {
             const std::size_t i = frame_++;

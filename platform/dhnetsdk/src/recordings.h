@@ -52,7 +52,8 @@ public:
     bool empty() const;
     int64_t fromMs() const { return fromMs_; }
     int64_t toMs() const { return toMs_; }
-    // The same range from `atMs` on (clamped into it).
+    // The same range from `atMs` on (clamped into it), starting at the key
+    // frame at or before that point, so that the first picture decodes.
     RangeCursor from(int64_t atMs) const;
 
 private:
@@ -63,6 +64,7 @@ private:
     int64_t pass_ = 0;
     std::size_t frame_ = 0;
     bool positioned_ = false;
+    bool fromKey_ = false;
     std::vector<uint8_t> retimed_;
 };
 

@@ -62,6 +62,8 @@ void World::cleanup() {
         plays = takePlays();
         jobs = takeRecordJobs(0);
         sessions_.clear();
+        talks_.clear();
+        soundOn_.reset();
     }
     stopPlays(std::move(plays));
     stopRecordJobs(std::move(jobs));
@@ -81,6 +83,11 @@ void World::reset() {
         jobs = takeRecordJobs(0);
         sessions_.clear();
         devices_.clear();
+        heads_.clear();
+        talks_.clear();
+        configs_.clear();
+        clockOffsets_.clear();
+        soundOn_.reset();
     }
     stopPlays(std::move(plays));
     stopRecordJobs(std::move(jobs));
@@ -147,6 +154,9 @@ uint32_t World::logout(int32_t loginId) {
             }
         }
         jobs = takeRecordJobs(loginId);
+        for (auto it = talks_.begin(); it != talks_.end();) {
+            it = it->second == loginId ? talks_.erase(it) : std::next(it);
+        }
     }
     stopPlays(std::move(plays));
     stopRecordJobs(std::move(jobs));
@@ -162,8 +172,8 @@ uint32_t World::checkChannel(int32_t loginId, int32_t channel) {
     return s->second.device->hasChannel(channel) ? DH_ERR_NONE : DH_ERR_OPEN_CHANNEL;
 }
 
-uint32_t World::startLive(int32_t loginId, int32_t channel, int32_t streamType, DhRealDataCallback callback, void* user,
-                          int32_t& handle) {
+uint32_t World::startLive(int32_t loginId, int32_t channel, int32_t streamType, DhWindow window,
+                          DhRealDataCallback callback, void* user, int32_t& handle) {
     if (streamType != DH_STREAM_MAIN && streamType != DH_STREAM_SUB) {
         return DH_ERR_PARAMETER;
     }
@@ -179,15 +189,30 @@ uint32_t World::startLive(int32_t loginId, int32_t channel, int32_t streamType, 
             return DH_ERR_OPEN_CHANNEL;
         }
         auto play = std::make_shared<LivePlay>();
+        if (window != 0) {
+            play->sink = WindowSink::open(window);
+            if (!play->sink) {
+                return DH_ERR_PARAMETER;
+            }
+        }
         handle = nextId(lastPlayHandle_);
         play->loginId = loginId;
         play->channel = channel;
         play->streamType = streamType;
-        if (callback != nullptr) {
+        if (callback != nullptr || play->sink) {
             const int32_t h = handle;
-            play->pump.reset(new StreamPump(source, d.basics.realTime, uint32_t(h) * 2654435761u,
-                                            [callback, user, h](uint32_t, uint8_t* data, uint32_t size) {
-                                                callback(h, DH_DATA_STREAM, data, size, 0, user);
+            std::shared_ptr<WindowSink> sink = play->sink;
+            std::shared_ptr<SaveFile> save = play->save;
+            // a play drawn into a window comes at the stream's own pace
+            play->pump.reset(new StreamPump(source, d.basics.realTime || sink, uint32_t(h) * 2654435761u,
+                                            [callback, user, h, sink, save](uint32_t, uint8_t* data, uint32_t size) {
+                                                if (sink) {
+                                                    sink->input(data, size);
+                                                }
+                                                save->write(data, size);
+                                                if (callback != nullptr) {
+                                                    callback(h, DH_DATA_STREAM, data, size, 0, user);
+                                                }
                                             }));
         }
         plays_[handle] = play;

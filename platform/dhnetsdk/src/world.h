@@ -10,11 +10,13 @@
 #include <dhnetsdk/dhnet_sdk.h>
 
 #include <ov/vendorsim/journal.h>
+#include <ov/vendorsim/ptz_head.h>
 #include <ov/vendorsim/stream_pump.h>
 
 #include "download_job.h"
 #include "playback_job.h"
 #include "sim_device.h"
+#include "window_sink.h"
 
 namespace dhsim {
 
@@ -29,11 +31,23 @@ struct Session {
     std::string user;
 };
 
-// A live play handle. Without a data callback it has no pump: nothing is sent.
+// Where a live play's blocks are saved while the caller asks for it.
+struct SaveFile {
+    std::mutex mutex;
+    std::FILE* file = nullptr;  // null while not saving
+    ~SaveFile();
+    // Under no lock of the world: on the play's thread.
+    void write(const uint8_t* data, std::size_t size);
+};
+
+// A live play handle. Without a data callback or a window it has no pump:
+// nothing is sent.
 struct LivePlay {
     int32_t loginId;
     int32_t channel;
     int32_t streamType;
+    std::shared_ptr<WindowSink> sink;  // drawing into the play's window
+    std::shared_ptr<SaveFile> save = std::make_shared<SaveFile>();
     std::unique_ptr<StreamPump> pump;
 };
 
@@ -55,7 +69,7 @@ struct Search {
 // A playback handle.
 struct Playback {
     int32_t loginId;
-    uint32_t window;
+    std::shared_ptr<WindowSink> sink;  // drawing into the playback's window
     std::shared_ptr<PlaybackJob> job;
 };
 
@@ -91,8 +105,8 @@ public:
     uint32_t login(const std::string& host, uint16_t port, const std::string& user, const std::string& password,
                    DhDeviceInfo& info, int32_t& loginId);
     uint32_t logout(int32_t loginId);
-    uint32_t startLive(int32_t loginId, int32_t channel, int32_t streamType, DhRealDataCallback callback, void* user,
-                       int32_t& handle);
+    uint32_t startLive(int32_t loginId, int32_t channel, int32_t streamType, DhWindow window,
+                       DhRealDataCallback callback, void* user, int32_t& handle);
     uint32_t stopLive(int32_t handle);
     uint32_t checkChannel(int32_t loginId, int32_t channel);
 
@@ -110,6 +124,25 @@ public:
                            const std::string& path, int32_t& handle);
     uint32_t downloadPos(int32_t handle, int32_t& total, int32_t& done) const;
     uint32_t stopDownload(int32_t handle);
+
+    // Extras of a live play or playback (live and playback handles share one
+    // counter); world_extras.cpp.
+    uint32_t capture(int32_t handle, const std::string& path) const;
+    uint32_t saveRealData(int32_t handle, const std::string& path);
+    uint32_t stopSaveRealData(int32_t handle);
+    uint32_t openSound(int32_t handle);
+    uint32_t closeSound();
+    uint32_t ptz(int32_t loginId, int32_t channel, uint32_t code, int32_t stop, int32_t value);
+    // The head of a recorder's channel, made on first use; null without such a channel.
+    std::shared_ptr<vendorsim::PtzHead> head(const std::string& deviceKey, int32_t channel);
+    uint32_t setTalkMode(int32_t loginId);
+    uint32_t startTalk(int32_t loginId, int32_t& handle);
+    uint32_t stopTalk(int32_t handle);
+    uint32_t getConfig(int32_t loginId, uint32_t command, int32_t channel, void* buffer, uint32_t size,
+                       uint32_t& returned);
+    uint32_t setConfig(int32_t loginId, uint32_t command, int32_t channel, const void* buffer, uint32_t size);
+    int32_t activeTalks() const;
+    int32_t activePlaybacks() const;
 
     int32_t activeLogins() const;
     int32_t activePlays() const;
@@ -144,8 +177,15 @@ private:
     std::map<int32_t, Playback> playbacks_;
     std::map<int32_t, Download> downloads_;
     int32_t lastFindHandle_ = 0;
-    int32_t lastPlaybackHandle_ = 0;
     int32_t lastDownloadHandle_ = 0;
+    std::shared_ptr<WindowSink> soundOn_;                               // the one play whose sound is open
+    std::map<std::string, std::shared_ptr<vendorsim::PtzHead>> heads_;  // by device key and channel
+    std::map<int32_t, int32_t> talks_;                                  // talk handle -> login id
+    int32_t lastTalkHandle_ = 0;
+    // Configuration records by device key, command and channel, as last set;
+    // a recorder's clock is kept as its distance from the local clock.
+    std::map<std::string, std::vector<uint8_t>> configs_;
+    std::map<std::string, int64_t> clockOffsets_;
 
     Journal journal_;
     FaultPlan faults_;

@@ -113,14 +113,23 @@ uint32_t World::startPlayback(int32_t loginId, int32_t channel, const DhTime& be
     if (range.empty()) {
         return DH_ERR_NO_RECORD;
     }
-    handle = nextId(lastPlaybackHandle_);
-    const int32_t h = handle;
-    PlaybackJob::Receiver receiver;
-    if (onData != nullptr) {
-        receiver = [onData, dataUser, h](uint8_t* data, uint32_t size) {
-            onData(h, DH_DATA_STREAM, data, size, dataUser);
-        };
+    std::shared_ptr<WindowSink> sink;
+    if (window != 0) {
+        sink = WindowSink::open(window);
+        if (!sink) {
+            return DH_ERR_PARAMETER;
+        }
     }
+    handle = nextId(lastPlayHandle_);
+    const int32_t h = handle;
+    PlaybackJob::Receiver receiver = [onData, dataUser, h, sink](uint8_t* data, uint32_t size) {
+        if (sink) {
+            sink->input(data, size);
+        }
+        if (onData != nullptr) {
+            onData(h, DH_DATA_STREAM, data, size, dataUser);
+        }
+    };
     PlaybackJob::Progress progress;
     if (onPos != nullptr) {
         progress = [onPos, posUser, h](uint32_t total, uint32_t done) { onPos(h, total, done, posUser); };
@@ -128,7 +137,7 @@ uint32_t World::startPlayback(int32_t loginId, int32_t channel, const DhTime& be
     // a playback drawn into a window is paced like the recorder's clock, as
     // the player drawing it would pace it
     auto job = std::make_shared<PlaybackJob>(std::move(range), realTime || window != 0, receiver, progress);
-    playbacks_[handle] = Playback{loginId, window, job};
+    playbacks_[handle] = Playback{loginId, sink, job};
     // started under the lock so that a concurrent stop finds the thread to join
     job->start();
     return DH_ERR_NONE;
@@ -213,6 +222,11 @@ uint32_t World::stopDownload(int32_t handle) {
     }
     job->stop();
     return DH_ERR_NONE;
+}
+
+int32_t World::activePlaybacks() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return int32_t(playbacks_.size());
 }
 
 World::RecordJobs World::takeRecordJobs(int32_t loginId) {

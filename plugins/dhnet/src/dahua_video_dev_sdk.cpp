@@ -6,7 +6,11 @@
 
 #include <dhnetsdk/dhnet_sdk.h>
 
+#include "dahua_download.h"
 #include "dahua_live_chan.h"
+#include "dahua_playback.h"
+#include "dahua_rcd_chan.h"
+#include "dahua_rcd_search.h"
 #include "enum_host_chan.h"
 
 namespace dahua {
@@ -32,8 +36,13 @@ void FillDahuaVideoDevSDK(VideoDevSDK* sdk) {
     sdk->GetLiveH264SubChan = boost::bind(&MakeLiveChan, _1, 3, false);
     sdk->GetPtzChan = &NoPtzChan;
     sdk->EnumHostChan = &EnumHostChan;
-    // record search, playback, download, decoders, clock, talk, overlay and
-    // record plan join with the recorders' recordings and the player face
+    sdk->QueryRcd = &QueryRcd;
+    sdk->GetRcdChan = &MakeRcdChan;
+    sdk->FindFile = &FindFile;
+    sdk->PlayBackByTime = &PlayBackByTime;
+    sdk->DownloadByTime = &DownloadByTime;
+    // decoders, clock, talk, overlay and record plan join with the player face
+    // and the recorders' configuration
 }
 
 SdkUse::SdkUse() {

@@ -225,7 +225,9 @@ TEST_F(DhnetRecordTest, PausedPlaybackStepsOneFrameAtATimeAndSeeks) {
         EXPECT_EQ(before + 2, c.blocks);
         c.bytes.clear();
     }
-    // a seek goes on from the range's begin plus the seconds given
+    // a seek goes on from the key frame at or before the range's begin plus
+    // the seconds given: the file's third pass starts at 4.8 s, its key
+    // frames come a second apart
     ASSERT_NE(0, CLIENT_SeekPlayBack(h, 7, 0xFFFFFFFFu));
     ASSERT_NE(0, CLIENT_StepPlayBack(h, 1));
     {
@@ -233,8 +235,8 @@ TEST_F(DhnetRecordTest, PausedPlaybackStepsOneFrameAtATimeAndSeeks) {
         ASSERT_TRUE(c.changed.wait_for(lock, std::chrono::seconds(20), [&] { return c.bytes.size() > 1000; }));
         dhav::FrameHeader first;
         ASSERT_TRUE(dhav::ParseHeader(c.bytes.data(), first));
-        EXPECT_GE(first.timeMs(), (kTenAm + 7) * 1000);
-        EXPECT_LT(first.timeMs(), (kTenAm + 8) * 1000);
+        EXPECT_EQ((kTenAm + 6) * 1000 + 800, first.timeMs());
+        EXPECT_EQ(dhav::kKeyFrame, first.subType);
     }
     EXPECT_EQ(0, CLIENT_SeekPlayBack(h, 10, 0xFFFFFFFFu));  // past the range
     EXPECT_NE(0, CLIENT_StopPlayBack(h));

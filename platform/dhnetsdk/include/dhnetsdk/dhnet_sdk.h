@@ -152,6 +152,74 @@ DHNET_API int32_t CLIENT_GetDownloadPos(int32_t downloadHandle, int32_t* total, 
 /* Returns once the file is closed. */
 DHNET_API int32_t CLIENT_StopDownload(int32_t downloadHandle);
 
+/* ---- Extras of a play drawn into a window (live or playback handle) ---- */
+
+/* A JPEG of the picture shown. */
+DHNET_API int32_t CLIENT_CapturePicture(int32_t playHandle, const char* path);
+/* Live handles: the stream as the device sends it, into a local file. */
+DHNET_API int32_t CLIENT_SaveRealData(int32_t realHandle, const char* path);
+DHNET_API int32_t CLIENT_StopSaveRealData(int32_t realHandle);
+/* The sound of one play at a time; closing takes no handle. */
+DHNET_API int32_t CLIENT_OpenSound(int32_t playHandle);
+DHNET_API int32_t CLIENT_CloseSound(void);
+
+/* ---- Pan/tilt/zoom head of a channel ---- */
+
+#define DH_PTZ_UP 0
+#define DH_PTZ_DOWN 1
+#define DH_PTZ_LEFT 2
+#define DH_PTZ_RIGHT 3
+#define DH_PTZ_ZOOM_IN 4
+#define DH_PTZ_ZOOM_OUT 6
+#define DH_PTZ_GOTO_PRESET 10 /* value: the preset */
+#define DH_PTZ_SET_PRESET 11  /* value: the preset */
+
+/* Movements start with stop 0 at speed value (1 to 7) and end with stop 1;
+   presets ignore stop. */
+DHNET_API int32_t CLIENT_PTZControl(int32_t loginId, int32_t channel, uint32_t code, int32_t stop, int32_t value);
+
+/* ---- Voice talk with the recorder ---- */
+
+typedef void (*DhTalkDataCallback)(int32_t talkHandle, uint8_t* data, uint32_t size, void* user);
+/* Chooses how the next talk is carried; mode and reserved 0. */
+DHNET_API int32_t CLIENT_SetTalkMode(int32_t loginId, int32_t mode, int32_t reserved);
+/* One talk per login at a time. */
+DHNET_API int32_t CLIENT_StartTalk(int32_t loginId, DhTalkDataCallback onData, void* user);
+DHNET_API int32_t CLIENT_StopTalk(int32_t talkHandle);
+
+/* ---- Configuration, held per channel ---- */
+
+#define DH_CONFIG_CHANNEL 3     /* DhChannelConfig */
+#define DH_CONFIG_RECORD_PLAN 5 /* DhRecordPlanConfig */
+#define DH_CONFIG_CLOCK 8       /* DhTime, channel 0 */
+
+/* Command 3: 340 bytes; the channel's name (GBK, NUL-terminated) first. */
+typedef struct DhChannelConfig {
+    char name[32];
+    uint8_t reserved[308];
+} DhChannelConfig;
+
+/* One period of a day's recording. */
+typedef struct DhRecordPeriod {
+    int32_t flags; /* bit 2 (value 4): enabled */
+    int32_t beginHour, beginMinute, beginSecond;
+    int32_t endHour, endMinute, endSecond;
+} DhRecordPeriod;
+
+/* Command 5: 1184 bytes; 7 days (Sunday first) of 6 periods from byte 4. */
+typedef struct DhRecordPlanConfig {
+    uint32_t size; /* 1184 */
+    DhRecordPeriod periods[7][6];
+    uint8_t reserved[4];
+} DhRecordPlanConfig;
+
+/* A configuration record of a channel into buffer; size must be the
+   command's record size; *returned gets the bytes written. */
+DHNET_API int32_t CLIENT_GetDevConfig(int32_t loginId, uint32_t command, int32_t channel, void* buffer, uint32_t size,
+                                      uint32_t* returned, uint32_t waitMs);
+DHNET_API int32_t CLIENT_SetDevConfig(int32_t loginId, uint32_t command, int32_t channel, const void* buffer,
+                                      uint32_t size, uint32_t waitMs);
+
 #ifdef __cplusplus
 }
 #endif
