@@ -174,7 +174,7 @@ uint32_t World::checkChannel(int32_t loginId, int32_t channel) {
 
 uint32_t World::startLive(int32_t loginId, int32_t channel, int32_t streamType, DhWindow window,
                           DhRealDataCallback callback, void* user, int32_t& handle) {
-    if (streamType != DH_STREAM_MAIN && streamType != DH_STREAM_SUB) {
+    if (streamType != DH_STREAM_MAIN && streamType != DH_STREAM_MAIN_WINDOW && streamType != DH_STREAM_SUB) {
         return DH_ERR_PARAMETER;
     }
     {

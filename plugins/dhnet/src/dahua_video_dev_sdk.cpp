@@ -11,6 +11,8 @@
 #include "dahua_playback.h"
 #include "dahua_rcd_chan.h"
 #include "dahua_rcd_search.h"
+#include "dahua_real_play.h"
+#include "dahua_server_ops.h"
 #include "enum_host_chan.h"
 
 namespace dahua {
@@ -41,8 +43,15 @@ void FillDahuaVideoDevSDK(VideoDevSDK* sdk) {
     sdk->FindFile = &FindFile;
     sdk->PlayBackByTime = &PlayBackByTime;
     sdk->DownloadByTime = &DownloadByTime;
-    // decoders, clock, talk, overlay and record plan join with the player face
-    // and the recorders' configuration
+    sdk->RealPlay = &RealPlay;
+    sdk->SetTime = &SetTime;
+    sdk->FindChan = &FindChan;
+    sdk->Talk = &Talk;
+    sdk->SetOsd = &SetOsd;
+    sdk->GetOsd = &GetOsd;
+    sdk->GetRcdPlan = &GetRcdPlan;
+    sdk->SetRcdPlan = &SetRcdPlan;
+    // decoders and file playback join with the player face
 }
 
 SdkUse::SdkUse() {

@@ -25,6 +25,7 @@ extern "C" {
 
 /* Stream types of CLIENT_StartRealPlay. */
 #define DH_STREAM_MAIN 0
+#define DH_STREAM_MAIN_WINDOW 2 /* the main stream, as plays drawn into a window ask for it */
 #define DH_STREAM_SUB 3
 
 /* Error codes the simulated recorders report (as unsigned 32-bit values). */
