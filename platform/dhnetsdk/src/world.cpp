@@ -1,6 +1,7 @@
 #include "world.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -31,6 +32,11 @@ void World::init() {
     }
     if (!readNow) {
         return;
+    }
+    // a test in another process (ovctl's) reads the calls from this file
+    const char* journalFile = std::getenv("OV_DHSIM_JOURNAL");
+    if (journalFile != nullptr && *journalFile != '\0') {
+        journal_.mirrorTo(journalFile);
     }
     vendorsim::LoadDeviceFileAtInit("dhsim", "OV_DHSIM_FILE", "dhsim.json", &kHere,
                                     [this](const std::string& path) { loadFile(path); });
