@@ -163,6 +163,12 @@ private:
     static void stopRecordJobs(RecordJobs jobs);
     // Under the lock: the recordings of a login's channel, or an error.
     uint32_t recordingsOf(int32_t loginId, int32_t channel, std::vector<Recording>& recordings, bool& realTime) const;
+    // Under the lock: the bytes of a range of a login's channel, or an error
+    // (an impossible or empty range, or one without recordings).
+    uint32_t rangeOf(int32_t loginId, int32_t channel, const DhTime& begin, const DhTime& end,
+                     std::unique_ptr<RangeCursor>& range, bool& realTime) const;
+    // Under the lock: the window sink of a live play or playback, or an error.
+    uint32_t sinkOf(int32_t handle, std::shared_ptr<WindowSink>& sink) const;
 
     mutable std::mutex mutex_;
     bool initialised_ = false;

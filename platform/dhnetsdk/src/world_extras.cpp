@@ -102,24 +102,29 @@ void SaveFile::write(const uint8_t* data, std::size_t size) {
     }
 }
 
+uint32_t World::sinkOf(int32_t handle, std::shared_ptr<WindowSink>& sink) const {
+    auto live = plays_.find(handle);
+    auto playback = playbacks_.find(handle);
+    if (live != plays_.end()) {
+        sink = live->second->sink;
+    } else if (playback != playbacks_.end()) {
+        sink = playback->second.sink;
+    } else {
+        return DH_ERR_INVALID_HANDLE;
+    }
+    // a play without a window has no picture and no sound
+    return sink ? DH_ERR_NONE : DH_ERR_NOT_SUPPORTED;
+}
+
 uint32_t World::capture(int32_t handle, const std::string& path) const {
     std::shared_ptr<WindowSink> sink;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        auto live = plays_.find(handle);
-        auto playback = playbacks_.find(handle);
-        if (live != plays_.end()) {
-            sink = live->second->sink;
-        } else if (playback != playbacks_.end()) {
-            sink = playback->second.sink;
-        } else {
-            return DH_ERR_INVALID_HANDLE;
+        if (const uint32_t error = sinkOf(handle, sink)) {
+            return error;
         }
     }
-    // a play without a window has no picture; nor has one before its first
-    if (!sink) {
-        return DH_ERR_NOT_SUPPORTED;
-    }
+    // before its first picture a play has none to give
     return sink->capture(path) ? DH_ERR_NONE : DH_ERR_FILE;
 }
 
@@ -163,17 +168,8 @@ uint32_t World::stopSaveRealData(int32_t handle) {
 uint32_t World::openSound(int32_t handle) {
     std::lock_guard<std::mutex> lock(mutex_);
     std::shared_ptr<WindowSink> sink;
-    auto live = plays_.find(handle);
-    auto playback = playbacks_.find(handle);
-    if (live != plays_.end()) {
-        sink = live->second->sink;
-    } else if (playback != playbacks_.end()) {
-        sink = playback->second.sink;
-    } else {
-        return DH_ERR_INVALID_HANDLE;
-    }
-    if (!sink) {
-        return DH_ERR_NOT_SUPPORTED;
+    if (const uint32_t error = sinkOf(handle, sink)) {
+        return error;
     }
     // one play's sound at a time: opening another closes the first
     if (soundOn_) {

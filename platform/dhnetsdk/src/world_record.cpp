@@ -47,6 +47,20 @@ uint32_t World::recordingsOf(int32_t loginId, int32_t channel, std::vector<Recor
     return DH_ERR_NONE;
 }
 
+uint32_t World::rangeOf(int32_t loginId, int32_t channel, const DhTime& begin, const DhTime& end,
+                        std::unique_ptr<RangeCursor>& range, bool& realTime) const {
+    int64_t fromMs = 0, toMs = 0;
+    if (!rangeMs(begin, end, fromMs, toMs)) {
+        return DH_ERR_PARAMETER;
+    }
+    std::vector<Recording> recordings;
+    if (const uint32_t error = recordingsOf(loginId, channel, recordings, realTime)) {
+        return error;
+    }
+    range.reset(new RangeCursor(std::move(recordings), fromMs, toMs));
+    return range->empty() ? DH_ERR_NO_RECORD : DH_ERR_NONE;
+}
+
 uint32_t World::findFile(int32_t loginId, int32_t channel, const DhTime& begin, const DhTime& end, int32_t& handle) {
     int64_t fromMs = 0, toMs = 0;
     if (!rangeMs(begin, end, fromMs, toMs)) {
@@ -99,19 +113,11 @@ uint32_t World::findClose(int32_t handle) {
 uint32_t World::startPlayback(int32_t loginId, int32_t channel, const DhTime& begin, const DhTime& end, DhWindow window,
                               DhPosCallback onPos, void* posUser, DhPlayDataCallback onData, void* dataUser,
                               int32_t& handle) {
-    int64_t fromMs = 0, toMs = 0;
-    if (!rangeMs(begin, end, fromMs, toMs)) {
-        return DH_ERR_PARAMETER;
-    }
     std::lock_guard<std::mutex> lock(mutex_);
-    std::vector<Recording> recordings;
+    std::unique_ptr<RangeCursor> range;
     bool realTime = true;
-    if (const uint32_t error = recordingsOf(loginId, channel, recordings, realTime)) {
+    if (const uint32_t error = rangeOf(loginId, channel, begin, end, range, realTime)) {
         return error;
-    }
-    RangeCursor range(std::move(recordings), fromMs, toMs);
-    if (range.empty()) {
-        return DH_ERR_NO_RECORD;
     }
     std::shared_ptr<WindowSink> sink;
     if (window != 0) {
@@ -136,7 +142,7 @@ uint32_t World::startPlayback(int32_t loginId, int32_t channel, const DhTime& be
     }
     // a playback drawn into a window is paced like the recorder's clock, as
     // the player drawing it would pace it
-    auto job = std::make_shared<PlaybackJob>(std::move(range), realTime || window != 0, receiver, progress);
+    auto job = std::make_shared<PlaybackJob>(std::move(*range), realTime || window != 0, receiver, progress);
     playbacks_[handle] = Playback{loginId, sink, job};
     // started under the lock so that a concurrent stop finds the thread to join
     job->start();
@@ -166,23 +172,15 @@ uint32_t World::stopPlayback(int32_t handle) {
 
 uint32_t World::startDownload(int32_t loginId, int32_t channel, const DhTime& begin, const DhTime& end,
                               const std::string& path, int32_t& handle) {
-    int64_t fromMs = 0, toMs = 0;
-    if (!rangeMs(begin, end, fromMs, toMs)) {
-        return DH_ERR_PARAMETER;
-    }
     std::lock_guard<std::mutex> lock(mutex_);
-    std::vector<Recording> recordings;
+    std::unique_ptr<RangeCursor> range;
     bool realTime = true;
-    if (const uint32_t error = recordingsOf(loginId, channel, recordings, realTime)) {
+    if (const uint32_t error = rangeOf(loginId, channel, begin, end, range, realTime)) {
         return error;
-    }
-    RangeCursor range(std::move(recordings), fromMs, toMs);
-    if (range.empty()) {
-        return DH_ERR_NO_RECORD;
     }
     std::shared_ptr<DownloadJob> job;
     try {
-        job = std::make_shared<DownloadJob>(std::move(range), path);
+        job = std::make_shared<DownloadJob>(std::move(*range), path);
     } catch (const std::runtime_error&) {
         return DH_ERR_FILE;
     }

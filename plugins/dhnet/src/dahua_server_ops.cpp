@@ -101,6 +101,22 @@ bool LoginAndChannel(const Opt* opt, boost::shared_ptr<LoginHD>& login, int32_t&
     return true;
 }
 
+// The option's login and channel and the channel's configuration record of
+// `command`; false with `result` set when any of them is missing.
+template <class Opt, class Record>
+bool ReadConfig(const Opt* opt, uint32_t command, boost::shared_ptr<LoginHD>& login, int32_t& channel, Record& record,
+                int32_t& result) {
+    if (!LoginAndChannel(opt, login, channel, result)) {
+        return false;
+    }
+    std::memset(&record, 0, sizeof record);
+    if (!GetConfig(*login, command, channel, &record, sizeof record)) {
+        result = OV::OVSMS_FAILED;
+        return false;
+    }
+    return true;
+}
+
 int32_t& PeriodField(DhRecordPlanConfig& plan, int day, int period, int field) {
     DhRecordPeriod& p = plan.periods[day][period];
     int32_t* fields[] = {&p.flags,   &p.beginHour, &p.beginMinute, &p.beginSecond,
@@ -182,13 +198,9 @@ int32_t Talk(OvSmsTalkOpt* opt, TalkChan& record) {
 int32_t GetOsd(OvSmsOsdOpt* opt) {
     boost::shared_ptr<LoginHD> login;
     int32_t channel = 0, result = 0;
-    if (!LoginAndChannel(opt, login, channel, result)) {
-        return result;
-    }
     DhChannelConfig config;
-    std::memset(&config, 0, sizeof config);
-    if (!GetConfig(*login, DH_CONFIG_CHANNEL, channel, &config, kChannelConfigSize)) {
-        return OV::OVSMS_FAILED;
+    if (!ReadConfig(opt, DH_CONFIG_CHANNEL, login, channel, config, result)) {
+        return result;
     }
     opt->showName = 1;
     // a name filling its field has no terminator: copied within the field
@@ -202,13 +214,9 @@ int32_t GetOsd(OvSmsOsdOpt* opt) {
 int32_t SetOsd(OvSmsOsdOpt* opt) {
     boost::shared_ptr<LoginHD> login;
     int32_t channel = 0, result = 0;
-    if (!LoginAndChannel(opt, login, channel, result)) {
-        return result;
-    }
     DhChannelConfig config;
-    std::memset(&config, 0, sizeof config);
-    if (!GetConfig(*login, DH_CONFIG_CHANNEL, channel, &config, kChannelConfigSize)) {
-        return OV::OVSMS_FAILED;
+    if (!ReadConfig(opt, DH_CONFIG_CHANNEL, login, channel, config, result)) {
+        return result;
     }
     // the option's name may fill its 32 bytes without a terminator: at most
     // 31 of them are taken, so the record's name always ends
@@ -220,13 +228,9 @@ int32_t SetOsd(OvSmsOsdOpt* opt) {
 int32_t GetRcdPlan(OvSmsRcdPlanOpt* opt) {
     boost::shared_ptr<LoginHD> login;
     int32_t channel = 0, result = 0;
-    if (!LoginAndChannel(opt, login, channel, result)) {
-        return result;
-    }
     DhRecordPlanConfig plan;
-    std::memset(&plan, 0, sizeof plan);
-    if (!GetConfig(*login, DH_CONFIG_RECORD_PLAN, channel, &plan, kRecordPlanSize)) {
-        return OV::OVSMS_FAILED;
+    if (!ReadConfig(opt, DH_CONFIG_RECORD_PLAN, login, channel, plan, result)) {
+        return result;
     }
     std::memset(opt->plan, 0, sizeof opt->plan);
     for (int day = 0; day < kDays; ++day) {
@@ -244,13 +248,9 @@ int32_t GetRcdPlan(OvSmsRcdPlanOpt* opt) {
 int32_t SetRcdPlan(OvSmsRcdPlanOpt* opt) {
     boost::shared_ptr<LoginHD> login;
     int32_t channel = 0, result = 0;
-    if (!LoginAndChannel(opt, login, channel, result)) {
-        return result;
-    }
     DhRecordPlanConfig plan;
-    std::memset(&plan, 0, sizeof plan);
-    if (!GetConfig(*login, DH_CONFIG_RECORD_PLAN, channel, &plan, kRecordPlanSize)) {
-        return OV::OVSMS_FAILED;
+    if (!ReadConfig(opt, DH_CONFIG_RECORD_PLAN, login, channel, plan, result)) {
+        return result;
     }
     // every period is rebuilt from the option; other flag bits are not kept
     std::memset(reinterpret_cast<uint8_t*>(&plan) + kPlanOffset, 0, sizeof plan.periods);
