@@ -72,8 +72,9 @@ DHNET_API int32_t CLIENT_Login(const char* host, uint16_t port, const char* user
 DHNET_API int32_t CLIENT_Logout(int32_t loginId);
 
 /* A live play of a channel (1 to the channel count) and stream type. The
-   blocks go to onData, which gets user as its last argument; without it
-   nothing is sent. reserved must be 0. Answers within waitMs, or fails. */
+   blocks go to onData, which gets user as its last argument, and are drawn
+   into the window when one is given; without either nothing is sent.
+   reserved must be 0. Answers within waitMs, or fails. */
 DHNET_API int32_t CLIENT_StartRealPlay(int32_t loginId, int32_t channel, DhWindow window, int32_t streamType,
                                        DhRealDataCallback onData, int32_t reserved, void* user, uint32_t waitMs);
 /* When it returns, the play's callback has returned for good. */
