@@ -98,6 +98,32 @@ DHNET_API int64_t DhSim_DeliveredBlocks(int32_t realHandle) {
     }
 }
 
+DHNET_API int32_t DhSim_ActivePlayBacks(void) {
+    return ControlCall([] { return World::get().activePlaybacks(); });
+}
+
+DHNET_API int32_t DhSim_ActiveTalks(void) {
+    return ControlCall([] { return World::get().activeTalks(); });
+}
+
+DHNET_API int32_t DhSim_HeadPosition(const char* host, int32_t port, int32_t channel, double* pan, double* tilt,
+                                     double* zoom) {
+    return ControlCall([=] {
+        if (host == nullptr || pan == nullptr || tilt == nullptr || zoom == nullptr) {
+            return Refuse("no host or no place for the position");
+        }
+        auto head = World::get().head(std::string(host) + ":" + std::to_string(port), channel);
+        if (!head) {
+            return Refuse("no such device or channel");
+        }
+        const vendorsim::HeadPosition p = head->position(vendorsim::PtzHead::Clock::now());
+        *pan = p.pan;
+        *tilt = p.tilt;
+        *zoom = p.zoom;
+        return 0;
+    });
+}
+
 DHNET_API int64_t DhSim_EscapedExceptions(void) {
     return vendorsim::StreamPump::escapedExceptions();
 }

@@ -14,11 +14,10 @@ DHNET_API int32_t CLIENT_StartRealPlay(int32_t loginId, int32_t channel, DhWindo
                              ", " + std::to_string(streamType) + (onData != nullptr ? ", callback, " : ", NULL, ") +
                              std::to_string(reserved) + ", " + std::to_string(waitMs);
     return vendorCall("CLIENT_StartRealPlay", args, 0, 0, [=](int32_t& handle) {
-        // a play into a window comes with the player face of this library
-        if (reserved != 0 || window != 0) {
-            return window != 0 ? DH_ERR_NOT_SUPPORTED : DH_ERR_PARAMETER;
+        if (reserved != 0) {
+            return DH_ERR_PARAMETER;
         }
-        return World::get().startLive(loginId, channel, streamType, onData, user, handle);
+        return World::get().startLive(loginId, channel, streamType, window, onData, user, handle);
     });
 }
 

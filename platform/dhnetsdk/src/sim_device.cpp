@@ -1,5 +1,6 @@
 #include "sim_device.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace dhsim {
@@ -16,6 +17,39 @@ std::shared_ptr<const DhavSource> loadStream(const Json::Value& v, const char* n
     return DhavSource::load(vendorsim::ResolvePath(v[name].asString(), baseFolder));
 }
 
+std::vector<Recording> loadRecordings(const Json::Value& v, const std::shared_ptr<const DhavSource>& main,
+                                      const std::string& baseFolder, const std::string& context) {
+    std::vector<Recording> recordings;
+    if (!v.isMember("recordings")) {
+        return recordings;
+    }
+    if (!v["recordings"].isArray()) {
+        throw std::runtime_error(context + "\"recordings\" must be an array");
+    }
+    for (const Json::Value& item : v["recordings"]) {
+        if (!item.isObject() || !item["begin"].isString() || !item["end"].isString()) {
+            throw std::runtime_error(context + "a recording needs \"begin\" and \"end\" times");
+        }
+        Recording r;
+        r.begin = parseTimeText(item["begin"].asString());
+        r.end = parseTimeText(item["end"].asString());
+        if (r.end <= r.begin) {
+            throw std::runtime_error(context + "a recording must end after it begins");
+        }
+        r.source = item.isMember("stream") ? loadStream(item, "stream", baseFolder, context) : main;
+        r.flag = uint8_t(vendorsim::IntField(item, "flag", 0, 0, 255, context));
+        recordings.push_back(std::move(r));
+    }
+    std::sort(recordings.begin(), recordings.end(),
+              [](const Recording& a, const Recording& b) { return a.begin < b.begin; });
+    for (std::size_t i = 1; i < recordings.size(); ++i) {
+        if (recordings[i].begin < recordings[i - 1].end) {
+            throw std::runtime_error(context + "recordings of a channel must not overlap");
+        }
+    }
+    return recordings;
+}
+
 ChannelStreams loadStreams(const Json::Value& v, const std::string& baseFolder, const std::string& context) {
     if (!v.isObject()) {
         throw std::runtime_error(context + "a channel must be an object with \"main\" and optionally \"sub\"");
@@ -26,6 +60,7 @@ ChannelStreams loadStreams(const Json::Value& v, const std::string& baseFolder, 
     if (!s.main) {
         throw std::runtime_error(context + "a channel needs a \"main\" stream");
     }
+    s.recordings = loadRecordings(v, s.main, baseFolder, context);
     return s;
 }
 
@@ -70,6 +105,14 @@ std::shared_ptr<const DhavSource> SimDevice::stream(int32_t channel, int32_t typ
     auto it = channels.find(channel);
     const ChannelStreams& s = it != channels.end() ? it->second : anyChannel;
     return s.main ? s.stream(type) : nullptr;
+}
+
+std::vector<Recording> SimDevice::recordings(int32_t channel) const {
+    if (!hasChannel(channel)) {
+        return {};
+    }
+    auto it = channels.find(channel);
+    return it != channels.end() ? it->second.recordings : anyChannel.recordings;
 }
 
 std::vector<std::shared_ptr<SimDevice>> parseDeviceFile(const std::string& text, const std::string& baseFolder) {

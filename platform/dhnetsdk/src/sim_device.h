@@ -9,17 +9,19 @@
 #include <ov/vendorsim/device_file.h>
 
 #include "dhav_source.h"
+#include "recordings.h"
 
 namespace dhsim {
 
 // The port a recorder listens on unless its entry names another.
 const int32_t kDefaultPort = 37777;
 
-// The streams of one channel. A channel without a sub stream sends its main
-// stream for both. (Recordings will join here, as for the first make.)
+// The streams and recordings of one channel. A channel without a sub stream
+// sends its main stream for both.
 struct ChannelStreams {
     std::shared_ptr<const DhavSource> main;
     std::shared_ptr<const DhavSource> sub;
+    std::vector<Recording> recordings;  // sorted by begin, without overlaps
 
     const std::shared_ptr<const DhavSource>& stream(int32_t type) const { return type == 3 && sub ? sub : main; }
 };
@@ -36,6 +38,8 @@ struct SimDevice {
     bool hasChannel(int32_t channel) const { return channel >= 1 && channel <= channelCount; }
     // Null when the channel does not exist or has no stream.
     std::shared_ptr<const DhavSource> stream(int32_t channel, int32_t type) const;
+    // Empty when the channel does not exist or keeps no recordings.
+    std::vector<Recording> recordings(int32_t channel) const;
 };
 
 // Reads recorders; relative stream paths are taken from baseFolder. Throws

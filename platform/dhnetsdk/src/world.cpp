@@ -1,6 +1,7 @@
 #include "world.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -11,12 +12,6 @@ namespace {
 
 // an address inside this library, to find the file beside it
 const int kHere = 0;
-
-// The next id after last, skipping 0 when the counter wraps.
-int32_t nextId(int32_t& last) {
-    last = last == INT32_MAX ? 1 : last + 1;
-    return last;
-}
 
 }  // namespace
 
@@ -37,6 +32,11 @@ void World::init() {
     }
     if (!readNow) {
         return;
+    }
+    // a test in another process (ovctl's) reads the calls from this file
+    const char* journalFile = std::getenv("OV_DHSIM_JOURNAL");
+    if (journalFile != nullptr && *journalFile != '\0') {
+        journal_.mirrorTo(journalFile);
     }
     vendorsim::LoadDeviceFileAtInit("dhsim", "OV_DHSIM_FILE", "dhsim.json", &kHere,
                                     [this](const std::string& path) { loadFile(path); });
@@ -61,13 +61,18 @@ void World::stopPlays(std::vector<std::shared_ptr<LivePlay>> plays) {
 
 void World::cleanup() {
     std::vector<std::shared_ptr<LivePlay>> plays;
+    RecordJobs jobs;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         initialised_ = false;
         plays = takePlays();
+        jobs = takeRecordJobs(0);
         sessions_.clear();
+        talks_.clear();
+        soundOn_.reset();
     }
     stopPlays(std::move(plays));
+    stopRecordJobs(std::move(jobs));
 }
 
 bool World::initialised() const {
@@ -77,13 +82,21 @@ bool World::initialised() const {
 
 void World::reset() {
     std::vector<std::shared_ptr<LivePlay>> plays;
+    RecordJobs jobs;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         plays = takePlays();
+        jobs = takeRecordJobs(0);
         sessions_.clear();
         devices_.clear();
+        heads_.clear();
+        talks_.clear();
+        configs_.clear();
+        clockOffsets_.clear();
+        soundOn_.reset();
     }
     stopPlays(std::move(plays));
+    stopRecordJobs(std::move(jobs));
     journal_.clear();
     faults_.clear();
 }
@@ -131,6 +144,7 @@ uint32_t World::login(const std::string& host, uint16_t port, const std::string&
 
 uint32_t World::logout(int32_t loginId) {
     std::vector<std::shared_ptr<LivePlay>> plays;
+    RecordJobs jobs;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (sessions_.erase(loginId) == 0) {
@@ -145,8 +159,13 @@ uint32_t World::logout(int32_t loginId) {
                 ++it;
             }
         }
+        jobs = takeRecordJobs(loginId);
+        for (auto it = talks_.begin(); it != talks_.end();) {
+            it = it->second == loginId ? talks_.erase(it) : std::next(it);
+        }
     }
     stopPlays(std::move(plays));
+    stopRecordJobs(std::move(jobs));
     return DH_ERR_NONE;
 }
 
@@ -159,9 +178,9 @@ uint32_t World::checkChannel(int32_t loginId, int32_t channel) {
     return s->second.device->hasChannel(channel) ? DH_ERR_NONE : DH_ERR_OPEN_CHANNEL;
 }
 
-uint32_t World::startLive(int32_t loginId, int32_t channel, int32_t streamType, DhRealDataCallback callback, void* user,
-                          int32_t& handle) {
-    if (streamType != DH_STREAM_MAIN && streamType != DH_STREAM_SUB) {
+uint32_t World::startLive(int32_t loginId, int32_t channel, int32_t streamType, DhWindow window,
+                          DhRealDataCallback callback, void* user, int32_t& handle) {
+    if (streamType != DH_STREAM_MAIN && streamType != DH_STREAM_MAIN_WINDOW && streamType != DH_STREAM_SUB) {
         return DH_ERR_PARAMETER;
     }
     {
@@ -176,15 +195,30 @@ uint32_t World::startLive(int32_t loginId, int32_t channel, int32_t streamType, 
             return DH_ERR_OPEN_CHANNEL;
         }
         auto play = std::make_shared<LivePlay>();
+        if (window != 0) {
+            play->sink = WindowSink::open(window);
+            if (!play->sink) {
+                return DH_ERR_PARAMETER;
+            }
+        }
         handle = nextId(lastPlayHandle_);
         play->loginId = loginId;
         play->channel = channel;
         play->streamType = streamType;
-        if (callback != nullptr) {
+        if (callback != nullptr || play->sink) {
             const int32_t h = handle;
-            play->pump.reset(new StreamPump(source, d.basics.realTime, uint32_t(h) * 2654435761u,
-                                            [callback, user, h](uint32_t, uint8_t* data, uint32_t size) {
-                                                callback(h, DH_DATA_STREAM, data, size, 0, user);
+            std::shared_ptr<WindowSink> sink = play->sink;
+            std::shared_ptr<SaveFile> save = play->save;
+            // a play drawn into a window comes at the stream's own pace
+            play->pump.reset(new StreamPump(source, d.basics.realTime || sink, uint32_t(h) * 2654435761u,
+                                            [callback, user, h, sink, save](uint32_t, uint8_t* data, uint32_t size) {
+                                                if (sink) {
+                                                    sink->input(data, size);
+                                                }
+                                                save->write(data, size);
+                                                if (callback != nullptr) {
+                                                    callback(h, DH_DATA_STREAM, data, size, 0, user);
+                                                }
                                             }));
         }
         plays_[handle] = play;

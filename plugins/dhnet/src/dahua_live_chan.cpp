@@ -1,9 +1,7 @@
 #include "dahua_live_chan.h"
 
-#include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <system_error>
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
@@ -11,6 +9,7 @@
 
 #include <dhnetsdk/dhnet_sdk.h>
 
+#include "channel_number.h"
 #include "dahua_error_text.h"
 #include "dahua_login.h"
 
@@ -19,18 +18,6 @@ namespace {
 
 // The vendor answers a real-play request within this time, or fails it.
 const uint32_t kStartWaitMs = 10000;
-
-// The channel text as a whole decimal number from 0 to 2^31-1; anything else
-// ("1x", "4294967297" which would wrap to 1, "") would open some other
-// camera than the one asked for.
-bool ChannelNumber(const char* text, int32_t* channel) {
-    if (text == nullptr) {
-        return false;
-    }
-    const char* const end = text + std::strlen(text);
-    const std::from_chars_result r = std::from_chars(text, end, *channel, 10);
-    return text != end && r.ptr == end && r.ec == std::errc() && *channel >= 0;
-}
 
 }  // namespace
 

@@ -6,10 +6,16 @@
 
 #include <dhnetsdk/dhnet_sdk.h>
 
+#include "dahua_download.h"
 #include "dahua_live_chan.h"
 #include "dahua_live_play_dec.h"
 #include "dahua_play_file.h"
 #include "dahua_rcd_dec.h"
+#include "dahua_playback.h"
+#include "dahua_rcd_chan.h"
+#include "dahua_rcd_search.h"
+#include "dahua_real_play.h"
+#include "dahua_server_ops.h"
 #include "enum_host_chan.h"
 
 namespace dahua {
@@ -38,8 +44,19 @@ void FillDahuaVideoDevSDK(VideoDevSDK* sdk) {
     sdk->PlayFile = &PlayLocalFile;
     sdk->GetRcdPlayDec = &MakeRcdPlayDec;
     sdk->GetLivePlayDec = &MakeLivePlayDec;
-    // record search, playback, download, clock, talk, overlay and record
-    // plan join with the recorders' recordings
+    sdk->QueryRcd = &QueryRcd;
+    sdk->GetRcdChan = &MakeRcdChan;
+    sdk->FindFile = &FindFile;
+    sdk->PlayBackByTime = &PlayBackByTime;
+    sdk->DownloadByTime = &DownloadByTime;
+    sdk->RealPlay = &RealPlay;
+    sdk->SetTime = &SetTime;
+    sdk->FindChan = &FindChan;
+    sdk->Talk = &Talk;
+    sdk->SetOsd = &SetOsd;
+    sdk->GetOsd = &GetOsd;
+    sdk->GetRcdPlan = &GetRcdPlan;
+    sdk->SetRcdPlan = &SetRcdPlan;
 }
 
 SdkUse::SdkUse() {

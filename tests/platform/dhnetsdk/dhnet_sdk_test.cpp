@@ -167,7 +167,7 @@ TEST_F(DhnetSdkTest, RealPlayRefusalsGiveTheirCodes) {
     const Case cases[] = {
         {id, 0, 0, DH_STREAM_MAIN, 0, DH_ERR_OPEN_CHANNEL},       {id, 5, 0, DH_STREAM_MAIN, 0, DH_ERR_OPEN_CHANNEL},
         {id + 1, 1, 0, DH_STREAM_MAIN, 0, DH_ERR_INVALID_HANDLE}, {id, 1, 0, 1, 0, DH_ERR_PARAMETER},
-        {id, 1, 0, DH_STREAM_MAIN, 7, DH_ERR_PARAMETER},          {id, 1, 42, DH_STREAM_MAIN, 0, DH_ERR_NOT_SUPPORTED},
+        {id, 1, 0, DH_STREAM_MAIN, 7, DH_ERR_PARAMETER},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(0,

@@ -280,10 +280,8 @@ TEST_F(DahuaLiveChanTest, RecordOfDahua) {
     EXPECT_FALSE(sdk.GetPtzChan(&opt));
     EXPECT_FALSE(sdk.GetLiveChan.empty() || sdk.GetLiveSubChan.empty() || sdk.GetLiveH264Chan.empty() ||
                  sdk.GetLiveH264SubChan.empty() || sdk.EnumHostChan.empty());
-    // the slots of later work stay empty
-    EXPECT_TRUE(sdk.QueryRcd.empty() && sdk.GetRcdChan.empty() && sdk.FindFile.empty() && sdk.PlayBackByTime.empty() &&
-                sdk.DownloadByTime.empty());
-    // the decoders and local file playback are the player's
+    EXPECT_FALSE(sdk.QueryRcd.empty() || sdk.GetRcdChan.empty() || sdk.FindFile.empty() || sdk.PlayBackByTime.empty() ||
+                 sdk.DownloadByTime.empty());
     EXPECT_FALSE(sdk.PlayFile.empty() || sdk.GetRcdPlayDec.empty() || sdk.GetLivePlayDec.empty());
     EXPECT_STREQ("dahua", dahua::DahuaVideoDevSDK().name);
 }

@@ -54,6 +54,12 @@ DHNET_API void DhSim_ClearJournal(void);
 /* Open logins and running live plays. */
 DHNET_API int32_t DhSim_ActiveLogins(void);
 DHNET_API int32_t DhSim_ActivePlays(void);
+/* Running playbacks and downloads are not plays; talks. */
+DHNET_API int32_t DhSim_ActivePlayBacks(void);
+DHNET_API int32_t DhSim_ActiveTalks(void);
+/* Where the head of a recorder's channel points now (made on first use). */
+DHNET_API int32_t DhSim_HeadPosition(const char* host, int32_t port, int32_t channel, double* pan, double* tilt,
+                                     double* zoom);
 /* Callbacks made so far by a running play, or -1. */
 DHNET_API int64_t DhSim_DeliveredBlocks(int32_t realHandle);
 /* Exceptions that left a data callback (the simulated thread survives them,

@@ -1,0 +1,241 @@
+#include "playback_job.h"
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <ov/vendorsim/stop_delivery.h>
+#include <ov/vendorsim/stream_pump.h>
+
+namespace dhsim {
+
+typedef std::chrono::steady_clock Clock;
+
+struct PlaybackJob::State {
+    RangeCursor range;
+    const RangeCursor whole;
+    bool realTime;
+    Receiver receiver;
+    Progress progress;
+
+    mutable std::mutex mutex;
+    std::condition_variable wake;
+    bool stopping = false;
+    bool paused = false;
+    int32_t stepsLeft = 0;  // frames a paused playback still lets go
+    bool seeked = false;
+    bool started = false;
+    bool finished = false;
+    int32_t speedStep = 0;
+    // the pace's anchor: recorder time anchorMs was due at anchorTime
+    int64_t anchorMs = 0;
+    Clock::time_point anchorTime;
+    int64_t shownMs = 0;
+    int64_t sent = 0;
+    std::thread thread;
+    std::thread::id threadId;
+
+    State(RangeCursor r, bool rt, Receiver rc, Progress p)
+        : range(r),
+          whole(std::move(r)),
+          realTime(rt),
+          receiver(std::move(rc)),
+          progress(std::move(p)),
+          shownMs(whole.fromMs()) {}
+
+    double speed() const { return std::ldexp(1.0, speedStep); }
+
+    // Under mutex: the pace restarts from the frame shown now, so that a
+    // change of speed or a pause does not make the stream jump.
+    void reanchor() {
+        anchorMs = shownMs;
+        anchorTime = Clock::now();
+    }
+
+    // False when stopped while waiting, or when a seek replaced the range.
+    bool waitFor(int64_t atMs) {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            if (stopping || seeked) {
+                return false;
+            }
+            if (paused && stepsLeft == 0) {
+                wake.wait(lock);
+                continue;
+            }
+            const auto due = anchorTime + std::chrono::microseconds(int64_t((atMs - anchorMs) * 1000 / speed()));
+            if (paused || !realTime || Clock::now() >= due) {
+                if (paused) {
+                    --stepsLeft;
+                }
+                return true;
+            }
+            wake.wait_until(lock, due);
+        }
+    }
+
+    void deliver(const RangeCursor::Block& block) {
+        // the receiver may write into its block
+        std::vector<uint8_t> scratch(block.data, block.data + block.size);
+        try {
+            if (receiver) {
+                receiver(scratch.data(), uint32_t(scratch.size()));
+            }
+            if (progress) {
+                progress(uint32_t((whole.toMs() - whole.fromMs()) / 1000),
+                         uint32_t((block.atMs - whole.fromMs()) / 1000));
+            }
+        } catch (...) {
+            vendorsim::StreamPump::noteEscapedException();
+        }
+    }
+
+    void run() {
+        for (;;) {
+            RangeCursor::Block block;
+            bool more = false;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                seeked = false;
+                more = range.next(block);
+            }
+            if (!more) {
+                return;
+            }
+            if (!waitFor(block.atMs)) {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (stopping) {
+                    return;
+                }
+                continue;  // a seek: the range starts again where it points
+            }
+            deliver(block);
+            std::lock_guard<std::mutex> lock(mutex);
+            shownMs = block.atMs;
+            ++sent;
+        }
+    }
+};
+
+PlaybackJob::PlaybackJob(RangeCursor range, bool realTime, Receiver receiver, Progress progress)
+    : state_(std::make_shared<State>(std::move(range), realTime, std::move(receiver), std::move(progress))) {}
+
+PlaybackJob::~PlaybackJob() {
+    stop();
+}
+
+void PlaybackJob::start() {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    if (state_->started || state_->stopping) {
+        return;
+    }
+    state_->started = true;
+    state_->reanchor();
+    vendorsim::startDelivery(state_);
+}
+
+void PlaybackJob::stop() {
+    State& state = *state_;
+    vendorsim::stopDelivery(state, [&state] { state.stopping = true; });
+}
+
+void PlaybackJob::pause(bool paused) {
+    {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        state_->paused = paused;
+        state_->stepsLeft = 0;
+        state_->reanchor();
+    }
+    state_->wake.notify_all();
+}
+
+bool PlaybackJob::faster() {
+    {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        if (state_->speedStep >= 4) {
+            return false;
+        }
+        ++state_->speedStep;
+        state_->reanchor();
+    }
+    state_->wake.notify_all();
+    return true;
+}
+
+bool PlaybackJob::slower() {
+    {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        if (state_->speedStep <= -4) {
+            return false;
+        }
+        --state_->speedStep;
+        state_->reanchor();
+    }
+    state_->wake.notify_all();
+    return true;
+}
+
+void PlaybackJob::normalSpeed() {
+    {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        state_->speedStep = 0;
+        state_->paused = false;
+        state_->stepsLeft = 0;
+        state_->reanchor();
+    }
+    state_->wake.notify_all();
+}
+
+int32_t PlaybackJob::speedStep() const {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->speedStep;
+}
+
+void PlaybackJob::step() {
+    {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        state_->paused = true;
+        ++state_->stepsLeft;
+    }
+    state_->wake.notify_all();
+}
+
+void PlaybackJob::seek(int64_t offsetMs) {
+    {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        state_->range = state_->whole.from(state_->whole.fromMs() + offsetMs);
+        state_->shownMs = state_->range.fromMs();
+        state_->seeked = true;
+        state_->reanchor();
+    }
+    state_->wake.notify_all();
+}
+
+int64_t PlaybackJob::shownMs() const {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->shownMs;
+}
+
+int64_t PlaybackJob::fromMs() const {
+    return state_->whole.fromMs();
+}
+
+int64_t PlaybackJob::toMs() const {
+    return state_->whole.toMs();
+}
+
+int64_t PlaybackJob::framesSent() const {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->sent;
+}
+
+bool PlaybackJob::finished() const {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->finished;
+}
+
+}  // namespace dhsim

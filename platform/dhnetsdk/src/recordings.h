@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <dhnetsdk/dhnet_sdk.h>
+
+#include "dhav_source.h"
+
+namespace dhsim {
+
+// Recorder time: seconds since 1970-01-01 00:00:00 of the recorder's local
+// clock, which has no time zone.
+// False when a field is out of its range (day within its month).
+bool toSeconds(const DhTime& time, int64_t& seconds);
+DhTime toDhTime(int64_t seconds);
+// "YYYY-MM-DD hh:mm:ss"; throws std::runtime_error otherwise.
+int64_t parseTimeText(const std::string& text);
+
+// One recording of a channel. The stream file's clock runs from the
+// recording's begin; a recording longer than the file plays it again from its
+// first frame.
+struct Recording {
+    int64_t begin;  // seconds
+    int64_t end;    // seconds, after begin
+    std::shared_ptr<const DhavSource> source;
+    uint8_t flag = 0;  // the search record's flag byte
+};
+
+// The bytes a recorder sends for a time range, frame by frame without holding
+// the range: every frame due inside the range in time order, its time stamp
+// rewritten to the recorder time it is due at, so that the clock of what is
+// sent runs on across passes through a file and across recordings.
+class RangeCursor {
+public:
+    // data stays valid until the next call of next()
+    struct Block {
+        const uint8_t* data;
+        std::size_t size;
+        int64_t atMs;  // recorder time the frame is due, ms
+        bool key;
+    };
+
+    // Recordings must be sorted by begin and must not overlap.
+    RangeCursor(std::vector<Recording> recordings, int64_t fromMs, int64_t toMs);
+
+    // False after the last frame. Without copy the block is the frame as the
+    // file holds it (its time stamp not rewritten), which is enough to count.
+    bool next(Block& block, bool copy = true);
+    bool empty() const;
+    int64_t fromMs() const { return fromMs_; }
+    int64_t toMs() const { return toMs_; }
+    // The same range from `atMs` on (clamped into it), starting at the key
+    // frame at or before that point, so that the first picture decodes.
+    RangeCursor from(int64_t atMs) const;
+
+private:
+    std::vector<Recording> recordings_;  // only those the range touches
+    int64_t fromMs_;
+    int64_t toMs_;
+    std::size_t recording_ = 0;
+    int64_t pass_ = 0;
+    std::size_t frame_ = 0;
+    bool positioned_ = false;
+    bool fromKey_ = false;
+    std::vector<uint8_t> retimed_;
+};
+
+// Bytes of a range, counted by reading it through.
+uint64_t rangeBytes(const RangeCursor& range);
+
+}  // namespace dhsim

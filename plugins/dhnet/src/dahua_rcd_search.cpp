@@ -1,0 +1,129 @@
+#include "dahua_rcd_search.h"
+
+#include <cstring>
+#include <list>
+
+#include <boost/make_shared.hpp>
+
+#include "channel_number.h"
+#include "dahua_error_text.h"
+#include "dahua_login.h"
+#include "dahua_rcd_time.h"
+
+namespace dahua {
+namespace {
+
+const uint32_t kSearchWaitMs = 10000;
+
+// The vendor's search handle of one window, or 0.
+int32_t OpenSearch(const LoginHD& login, int32_t channel, const std::pair<DhTime, DhTime>& window) {
+    return CLIENT_FindFile(login.loginId(), channel, 0, nullptr, &window.first, &window.second, 1, kSearchWaitMs);
+}
+
+OvSmsFindData ToFindData(const DhRecordFile& r) {
+    return OvSmsFindData{int32_t(r.begin.year),   int32_t(r.begin.month),  int32_t(r.begin.day),  int32_t(r.begin.hour),
+                         int32_t(r.begin.minute), int32_t(r.begin.second), int32_t(r.end.year),   int32_t(r.end.month),
+                         int32_t(r.end.day),      int32_t(r.end.hour),     int32_t(r.end.minute), int32_t(r.end.second),
+                         int64_t(r.size)};
+}
+
+// The output function of FindFile: the open searches, asked in window order.
+struct FindIter {
+    boost::shared_ptr<std::list<boost::shared_ptr<FindFileHD>>> searches;
+
+    int32_t operator()(OvSmsFindData* out) const {
+        while (!searches->empty()) {
+            DhRecordFile record;
+            if (searches->front()->Next(record) != 1) {
+                searches->pop_front();
+                continue;
+            }
+            // a record the recorder flags cannot be played back or downloaded
+            if (record.flag != 0) {
+                continue;
+            }
+            if (out != nullptr) {
+                *out = ToFindData(record);
+            }
+            return OV::OVSMS_OK;
+        }
+        return OV::OVSMS_NO_MORE;
+    }
+};
+
+}  // namespace
+
+FindFileHD::FindFileHD(int32_t handle, boost::shared_ptr<LoginHD> login) : handle_(handle), login_(login) {}
+
+FindFileHD::~FindFileHD() {
+    CLIENT_FindClose(handle_);
+}
+
+int32_t FindFileHD::Next(DhRecordFile& record) {
+    std::memset(&record, 0, sizeof record);
+    return CLIENT_FindNextFile(handle_, &record);
+}
+
+std::vector<std::pair<DhTime, DhTime>> SearchWindows(const OV::DevTime& begin, const OV::DevTime& end) {
+    const boost::posix_time::ptime b = ToPtime(begin);
+    const boost::posix_time::ptime e = ToPtime(end);
+    const boost::posix_time::hours step(kSearchWindowHours);
+    std::vector<std::pair<DhTime, DhTime>> windows;
+    boost::posix_time::ptime current = b;
+    do {
+        windows.emplace_back(ToDhTime(current), ToDhTime(std::min(current + step, e)));
+        current += step;
+    } while (current < e);
+    return windows;
+}
+
+int32_t QueryRcd(OV::QueryRcdOpt* opt) {
+    int32_t channel = 0;
+    if (opt == nullptr || !ChannelNumber(opt->chan, &channel)) {
+        return OV::OVSMS_FAILED;
+    }
+    boost::shared_ptr<LoginHD> login = DahuaLogin(opt->addr, opt->user, opt->passw);
+    if (!login) {
+        return OV::OVSMS_FAILED;
+    }
+    for (const auto& window : SearchWindows(opt->start, opt->end)) {
+        const int32_t handle = OpenSearch(*login, channel, window);
+        if (handle == 0) {
+            // a window the recorder refuses without a reason holds nothing
+            RaiseLastDahuaError();
+            continue;
+        }
+        FindFileHD search(handle, login);
+        DhRecordFile record;
+        while (search.Next(record) == 1) {
+            OV::RcdInfo info = {ToDevTime(record.begin), ToDevTime(record.end), int32_t(record.size), 0};
+            if (!opt->callback.empty()) {
+                opt->callback(&info);
+            }
+        }
+    }
+    return OV::OVSMS_OK;
+}
+
+int32_t FindFile(OvSmsFindFileOpt* opt, OvSmsFindIter& next) {
+    int32_t channel = 0;
+    if (opt == nullptr || !ChannelNumber(opt->chan, &channel)) {
+        return OV::OVSMS_SEARCH_REFUSED;
+    }
+    boost::shared_ptr<LoginHD> login = DahuaLogin(opt->addr, opt->user, opt->passw);
+    if (!login) {
+        return OV::OVSMS_NO_LOGIN;
+    }
+    auto searches = boost::make_shared<std::list<boost::shared_ptr<FindFileHD>>>();
+    for (const auto& window : SearchWindows(opt->start, opt->end)) {
+        const int32_t handle = OpenSearch(*login, channel, window);
+        // a window that cannot be searched is left out; the others still answer
+        if (handle != 0) {
+            searches->push_back(boost::make_shared<FindFileHD>(handle, login));
+        }
+    }
+    next = FindIter{searches};
+    return OV::OVSMS_OK;
+}
+
+}  // namespace dahua

@@ -1,0 +1,405 @@
+// Record search, record channels, playback and download of the plug-in
+// against the simulated recorders, on a stream made with the DHAV writer.
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <dhav/dhav_frame.h>
+#include <dhnetsdk/dhnet_sdk.h>
+#include <dhnetsdk/dhsim_control.h>
+#include <ov/ovnexception.h>
+
+#include "dahua_download.h"
+#include "dahua_playback.h"
+#include "dahua_rcd_search.h"
+#include "dahua_video_dev_sdk.h"
+
+namespace {
+
+const char* const kHost = "10.4.2.1";
+
+std::vector<std::string> calls(const std::string& function) {
+    std::vector<std::string> lines;
+    char buffer[512];
+    for (int32_t i = 0; i < DhSim_JournalCount(); ++i) {
+        if (DhSim_JournalEntry(i, buffer, sizeof buffer) >= 0 && std::string(buffer).rfind(function + "(", 0) == 0) {
+            lines.push_back(buffer);
+        }
+    }
+    return lines;
+}
+
+// 2 s of 25 frames a second, a key frame each second.
+std::string writeStream() {
+    std::vector<uint8_t> out;
+    for (int i = 0; i < 50; ++i) {
+        dhav::FrameHeader h;
+        h.subType = i % 25 == 0 ? dhav::kKeyFrame : dhav::kOtherFrame;
+        h.seconds = uint32_t(1714557600 + i / 25);
+        h.millis = uint16_t(i % 25 * 40);
+        h.sequence = uint32_t(i);
+        const std::vector<uint8_t> payload(200 + std::size_t(i * 37 % 300), uint8_t(i));
+        dhav::AppendFrame(out, h, payload.data(), payload.size());
+    }
+    const std::string path = testing::TempDir() + "dahua_rcd_test_stream.dhav";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(out.data(), 1, out.size(), f);
+    std::fclose(f);
+    return path;
+}
+
+std::vector<uint8_t> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+OV::DevTime at(int hour, int minute = 0, int second = 0) {
+    return OV::DevTime{2024, 5, 1, hour, minute, second};
+}
+
+class DahuaRcdTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(0, CLIENT_Init(nullptr, nullptr));
+        ASSERT_EQ(0, DhSim_Reset());
+        // recordings in the first and third search window of a day's first 20
+        // hours, one of them flagged
+        const std::string json = std::string("{\"host\": \"") + kHost +
+                                 "\", \"users\": {\"admin\": \"pw\"}, \"channels\": 2, \"pacing\": \"fast\", "
+                                 "\"streams\": {\"*\": {\"main\": \"" +
+                                 writeStream() +
+                                 "\", \"recordings\": ["
+                                 "{\"begin\": \"2024-05-01 01:00:00\", \"end\": \"2024-05-01 01:00:10\"},"
+                                 "{\"begin\": \"2024-05-01 17:00:00\", \"end\": \"2024-05-01 17:00:04\", \"flag\": 1},"
+                                 "{\"begin\": \"2024-05-01 18:00:00\", \"end\": \"2024-05-01 18:00:06\"}]}}}";
+        ASSERT_EQ(0, DhSim_AddDevice(json.c_str())) << DhSim_LastMessage();
+        dahua::FillDahuaVideoDevSDK(&sdk_);
+    }
+    void TearDown() override {
+        DhSim_Reset();
+        DhSim_ClearFaults();
+    }
+
+    VideoDevSDK sdk_;
+    std::string addr_ = kHost;
+};
+
+TEST_F(DahuaRcdTest, RangesAreSearchedInWindowsOfEightHours) {
+    struct Case {
+        OV::DevTime begin, end;
+        std::vector<std::string> windows;
+    } cases[] = {
+        {at(0),
+         at(20),
+         {"\"2024-05-01 00:00:00\", \"2024-05-01 08:00:00\"", "\"2024-05-01 08:00:00\", \"2024-05-01 16:00:00\"",
+          "\"2024-05-01 16:00:00\", \"2024-05-01 20:00:00\""}},
+        {at(0), at(8), {"\"2024-05-01 00:00:00\", \"2024-05-01 08:00:00\""}},
+        {at(22),
+         OV::DevTime{2024, 5, 2, 6, 30, 0},
+         {"\"2024-05-01 22:00:00\", \"2024-05-02 06:00:00\"", "\"2024-05-02 06:00:00\", \"2024-05-02 06:30:00\""}},
+    };
+    for (const Case& c : cases) {
+        DhSim_ClearJournal();
+        OV::QueryRcdOpt opt;
+        opt.addr = addr_.c_str();
+        opt.user = "admin";
+        opt.passw = "pw";
+        opt.chan = "1";
+        opt.start = c.begin;
+        opt.end = c.end;
+        ASSERT_EQ(0, sdk_.QueryRcd(&opt));
+        const std::vector<std::string> searches = calls("CLIENT_FindFile");
+        ASSERT_EQ(c.windows.size(), searches.size());
+        for (std::size_t i = 0; i < searches.size(); ++i) {
+            EXPECT_NE(std::string::npos, searches[i].find(", 1, 0, NULL, " + c.windows[i] + ", 1, 10000)"))
+                << searches[i];
+        }
+        EXPECT_EQ(int32_t(searches.size()), DhSim_CountCalls("CLIENT_FindClose"));
+    }
+}
+
+TEST_F(DahuaRcdTest, QueryDeliversEveryRecordTheIteratorSkipsFlaggedOnes) {
+    OV::QueryRcdOpt opt;
+    opt.addr = addr_.c_str();
+    opt.user = "admin";
+    opt.passw = "pw";
+    opt.chan = "1";
+    opt.start = at(0);
+    opt.end = at(20);
+    std::vector<OV::RcdInfo> found;
+    opt.callback = [&found](OV::RcdInfo* info) { found.push_back(*info); };
+    ASSERT_EQ(0, sdk_.QueryRcd(&opt));
+    ASSERT_EQ(3u, found.size());
+    EXPECT_EQ(1, found[0].start.hour);
+    EXPECT_EQ(17, found[1].start.hour);
+    EXPECT_EQ(18, found[2].end.hour);
+    EXPECT_EQ(6, found[2].end.second);
+    EXPECT_GT(found[0].size, 0);
+
+    OvSmsFindFileOpt find = {"dahua", addr_.c_str(), "admin", "pw", "1", at(0), at(20)};
+    OvSmsFindIter next;
+    ASSERT_EQ(0, sdk_.FindFile(&find, next));
+    OvSmsFindData data = {};
+    ASSERT_EQ(0, next(&data));
+    EXPECT_EQ(1, data.startHour);
+    EXPECT_EQ(10, data.endSecond);
+    EXPECT_EQ(found[0].size, data.size);
+    ASSERT_EQ(0, next(&data));
+    EXPECT_EQ(18, data.startHour);
+    EXPECT_EQ(OV::OVSMS_NO_MORE, next(&data));
+    EXPECT_EQ(OV::OVSMS_NO_MORE, next(&data));
+    // a search closes once it has answered its last record, or when the
+    // function goes (the query's three closed before it returned)
+    EXPECT_EQ(6, DhSim_CountCalls("CLIENT_FindClose"));
+    ASSERT_EQ(0, sdk_.FindFile(&find, next));
+    EXPECT_EQ(6, DhSim_CountCalls("CLIENT_FindClose"));
+    next = OvSmsFindIter();
+    EXPECT_EQ(9, DhSim_CountCalls("CLIENT_FindClose"));
+}
+
+TEST_F(DahuaRcdTest, ImpossibleDatesThrowBeforeTheRecorderIsAsked) {
+    const OV::DevTime bad[] = {
+        {2024, 2, 30, 0, 0, 0}, {2024, 13, 1, 0, 0, 0}, {1399, 1, 1, 0, 0, 0}, {2024, 5, 0, 0, 0, 0}};
+    for (const OV::DevTime& b : bad) {
+        OV::QueryRcdOpt q;
+        q.addr = addr_.c_str();
+        q.user = "admin";
+        q.passw = "pw";
+        q.chan = "1";
+        q.start = b;
+        q.end = at(1);
+        EXPECT_THROW(sdk_.QueryRcd(&q), std::out_of_range);
+        OvSmsFindFileOpt find = {"dahua", addr_.c_str(), "admin", "pw", "1", at(0), b};
+        OvSmsFindIter next;
+        EXPECT_THROW(sdk_.FindFile(&find, next), std::out_of_range);
+        OvSmsPlayBackByTimeOpt play = {"dahua", addr_.c_str(), "admin", "pw", "1", b, at(1), 0};
+        PlayBack record;
+        EXPECT_THROW(sdk_.PlayBackByTime(&play, record), std::out_of_range);
+    }
+    EXPECT_EQ(0, DhSim_CountCalls("CLIENT_FindFile") + DhSim_CountCalls("CLIENT_PlayBackByTime"));
+}
+
+TEST_F(DahuaRcdTest, FailedSearchesRaiseOrAreLeftOut) {
+    OV::QueryRcdOpt q;
+    q.addr = addr_.c_str();
+    q.user = "admin";
+    q.passw = "pw";
+    q.chan = "1";
+    q.start = at(0);
+    q.end = at(20);
+    // the query raises a coded refusal and skips an uncoded one
+    DhSim_FailNext("CLIENT_FindFile", DH_ERR_NETWORK);
+    EXPECT_THROW(sdk_.QueryRcd(&q), OV::ovnexception);
+    int records = 0;
+    q.callback = [&records](OV::RcdInfo*) { ++records; };
+    DhSim_FailNext("CLIENT_FindFile", 0);
+    EXPECT_EQ(0, sdk_.QueryRcd(&q));
+    EXPECT_EQ(2, records);  // the first window, with the 01:00 recording, was refused
+    // the iterator leaves a refused window out, coded or not
+    DhSim_FailNext("CLIENT_FindFile", DH_ERR_NETWORK);
+    OvSmsFindFileOpt find = {"dahua", addr_.c_str(), "admin", "pw", "1", at(0), at(20)};
+    OvSmsFindIter next;
+    ASSERT_EQ(0, sdk_.FindFile(&find, next));
+    OvSmsFindData data = {};
+    EXPECT_EQ(0, next(&data));
+    EXPECT_EQ(18, data.startHour);
+    EXPECT_EQ(OV::OVSMS_NO_MORE, next(&data));
+    // an unknown recorder is no login
+    OvSmsFindFileOpt nobody = {"dahua", "10.9.9.9", "admin", "pw", "1", at(0), at(20)};
+    DhSim_FailNext("CLIENT_Login", 0);
+    EXPECT_EQ(OV::OVSMS_NO_LOGIN, sdk_.FindFile(&nobody, next));
+}
+
+TEST_F(DahuaRcdTest, RecordChannelSendsTheRangeFastAndPausesOnItsGate) {
+    OV::RcdChanOpt opt;
+    opt.addr = addr_.c_str();
+    opt.user = "admin";
+    opt.passw = "pw";
+    opt.chan = "1";
+    opt.start = at(1, 0, 2);
+    opt.end = at(1, 0, 6);
+    boost::shared_ptr<OV::RcdChan> chan = sdk_.GetRcdChan(&opt);
+    ASSERT_TRUE(chan);
+    // harmless before a callback is installed
+    chan->Pause();
+    chan->Resume();
+    EXPECT_EQ(0, DhSim_CountCalls("CLIENT_PlayBackByTimeEx"));
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<uint8_t> bytes;
+    int kinds = 0;
+    ASSERT_EQ(0, chan->SetCallback([&](OV::StreamFrame* f) {
+        std::lock_guard<std::mutex> lock(mutex);
+        bytes.insert(bytes.end(), f->data, f->data + f->size);
+        kinds |= f->kind == OV::FRAME_VENDOR_DATA && f->streamType == OV::STREAM_DAHUA && f->key == 1 ? 1 : 2;
+        changed.notify_all();
+    }));
+    chan->Pause();
+    ASSERT_EQ(0, chan->Start());
+    EXPECT_EQ(4, DhSim_CountCalls("CLIENT_FastPlayBack"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_TRUE(bytes.empty());  // the vendor thread waits at the gate
+    }
+    chan->Resume();
+
+    // the same range downloaded is what the channel delivered
+    const std::string path = testing::TempDir() + "dahua_rcd_test_chan.dhav";
+    OvSmsDownloadByTimeOpt down = {"dahua", addr_.c_str(), "admin", "pw", "1", opt.start, opt.end, path.c_str()};
+    DownLoad record;
+    ASSERT_EQ(0, sdk_.DownloadByTime(&down, record));
+    float percent = 0;
+    for (int i = 0; i < 2000 && percent < 100; ++i) {
+        ASSERT_EQ(0, record.GetPos(percent));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(100, percent);
+    const std::vector<uint8_t> file = readFile(path);
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return bytes.size() >= file.size(); }));
+        EXPECT_EQ(file, bytes);
+        EXPECT_EQ(1, kinds);
+    }
+    chan->Pause();
+    chan.reset();  // lets the gate go, then stops
+    EXPECT_EQ(0, DhSim_ActivePlayBacks());
+    EXPECT_EQ(0, DhSim_EscapedExceptions());
+}
+
+TEST_F(DahuaRcdTest, DownloadPercentIsSafeFromOverflowAndEmptyTotals) {
+    struct Case {
+        int32_t total, done;
+        float percent;
+    } cases[] = {
+        {4096, 3, 75},              // 3 KiB of 4096 bytes
+        {4096, 4096, 100},          // the recorder's word for complete
+        {0, 0, 100},                //
+        {0, 5, 0},                  // a total that says nothing
+        {-1, 5, 0},                 //
+        {100 << 20, 90 << 10, 90},  // 90 of 100 MiB: done * 1024 * 100 passes 32 bits
+        {1000, 5000, 99},           // more than the total, yet not complete
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.percent, dahua::DownloadPercent(c.total, c.done)) << c.total << " " << c.done;
+    }
+}
+
+TEST_F(DahuaRcdTest, DownloadFailuresGiveTheirResults) {
+    const std::string path = testing::TempDir() + "dahua_rcd_test_fail.dhav";
+    OvSmsDownloadByTimeOpt down = {"dahua", addr_.c_str(), "admin", "pw", "1", at(1), at(1, 0, 5), path.c_str()};
+    DownLoad record;
+    DhSim_FailNext("CLIENT_DownloadByTime", 0);
+    EXPECT_EQ(OV::OVSMS_DOWNLOAD_REFUSED, sdk_.DownloadByTime(&down, record));
+    down.begin = at(3);  // no recording there: the recorder says why
+    down.end = at(4);
+    EXPECT_THROW(sdk_.DownloadByTime(&down, record), OV::ovnexception);
+    down.begin = at(1);
+    down.end = at(1, 0, 5);
+    ASSERT_EQ(0, sdk_.DownloadByTime(&down, record));
+    float percent = -1;
+    DhSim_FailNext("CLIENT_GetDownloadPos", 0);
+    EXPECT_EQ(OV::OVSMS_FAILED, record.GetPos(percent));
+    EXPECT_EQ(-1, percent);
+    DhSim_FailNext("CLIENT_GetDownloadPos", DH_ERR_INVALID_HANDLE);
+    EXPECT_THROW(record.GetPos(percent), OV::ovnexception);
+    record = DownLoad();
+    EXPECT_EQ(1, DhSim_CountCalls("CLIENT_StopDownload"));
+}
+
+TEST_F(DahuaRcdTest, PlaybackControlsMapToVendorCalls) {
+    OvSmsPlayBackByTimeOpt opt = {"dahua", addr_.c_str(), "admin", "pw", "1", at(1), at(1, 0, 10), 0};
+    PlayBack record;
+    ASSERT_EQ(0, sdk_.PlayBackByTime(&opt, record));
+    const std::vector<std::string> started = calls("CLIENT_PlayBackByTime");
+    ASSERT_EQ(1u, started.size());
+    const std::string handle = started[0].substr(started[0].rfind("-> ") + 3);
+    struct Case {
+        int32_t command, value;
+        std::vector<std::string> vendor;
+        int32_t result;
+    } cases[] = {
+        {0, 0, {"CLIENT_PausePlayBack(H, 1)"}, 0},
+        {1, 0, {"CLIENT_PausePlayBack(H, 0)"}, 0},
+        {2, 0, {"CLIENT_FastPlayBack(H)"}, 0},
+        {3, 0, {"CLIENT_SlowPlayBack(H)"}, 0},
+        {4, 0, {"CLIENT_StepPlayBack(H, 0)", "CLIENT_NormalPlayBack(H)"}, 0},
+        {6, 50, {"CLIENT_SeekPlayBack(H, 5, -1)"}, 0},
+        {7, 0, {"CLIENT_StepPlayBack(H, 0)"}, 0},
+        {8, 0, {}, OV::OVSMS_UNKNOWN_COMMAND},
+        {-1, 0, {}, OV::OVSMS_UNKNOWN_COMMAND},
+    };
+    for (const Case& c : cases) {
+        DhSim_ClearJournal();
+        OvSmsPlayBackControlOpt control = {0, c.command, c.value};
+        EXPECT_EQ(c.result, record.Control(&control)) << c.command;
+        ASSERT_EQ(c.vendor.size(), std::size_t(DhSim_JournalCount())) << c.command;
+        for (std::size_t i = 0; i < c.vendor.size(); ++i) {
+            char line[256];
+            DhSim_JournalEntry(int32_t(i), line, sizeof line);
+            std::string expected = c.vendor[i];
+            expected.replace(expected.find('H'), 1, handle);
+            EXPECT_EQ(expected + " -> 1", line);
+        }
+    }
+    // the position after the seek: 5 of 10 seconds
+    OvSmsPlayBackControlOpt position = {0, 5, -1};
+    ASSERT_EQ(0, record.Control(&position));
+    EXPECT_GE(position.value, 40);
+    EXPECT_LE(position.value, 60);
+    OvSmsOsdTime osd = {7, {}};
+    ASSERT_EQ(0, record.GetOsdTime(&osd));
+    EXPECT_EQ(7, osd.reserved);
+    EXPECT_EQ(1, osd.time.hour);
+    EXPECT_GE(osd.time.second, 4);
+    // refusals without a code give the listed results, with one they raise
+    OvSmsPlayBackControlOpt pause = {0, 0, 0};
+    DhSim_FailNext("CLIENT_PausePlayBack", 0);
+    EXPECT_EQ(OV::OVSMS_CONTROL_REFUSED, record.Control(&pause));
+    DhSim_FailNext("CLIENT_GetPlayBackOsdTime", 0);
+    EXPECT_EQ(OV::OVSMS_CONTROL_REFUSED, record.Control(&position));
+    DhSim_FailNext("CLIENT_GetPlayBackOsdTime", DH_ERR_INVALID_HANDLE);
+    EXPECT_THROW(record.Control(&position), OV::ovnexception);
+    DhSim_FailNext("CLIENT_GetPlayBackOsdTime", 0);
+    EXPECT_EQ(OV::OVSMS_FAILED, record.GetOsdTime(&osd));
+    OvSmsCaptureOpt capture = {0, "/tmp/x.jpg"};
+    DhSim_FailNext("CLIENT_CapturePicture", 0);
+    EXPECT_EQ(OV::OVSMS_NOT_CAPTURED, record.Capture(&capture));
+    EXPECT_THROW(record.Capture(&capture), OV::ovnexception);  // no window, no picture
+    DhSim_FailNext("CLIENT_OpenSound", 0);
+    EXPECT_EQ(OV::OVSMS_SOUND_NOT_ON, record.PlaySound());
+    DhSim_FailNext("CLIENT_CloseSound", 0);
+    EXPECT_EQ(OV::OVSMS_SOUND_NOT_OFF, record.StopSound());
+    EXPECT_EQ(0, record.StopSound());
+    record = PlayBack();
+    EXPECT_EQ(0, DhSim_ActivePlayBacks());
+    // no recording in the range: refused without raising
+    opt.start = at(3);
+    opt.end = at(4);
+    EXPECT_EQ(OV::OVSMS_PLAYBACK_REFUSED, sdk_.PlayBackByTime(&opt, record));
+}
+
+TEST_F(DahuaRcdTest, PlayedPercentOfAnEmptyRangeIsDefined) {
+    struct Case {
+        int64_t shown, begin, end;
+        int32_t percent;
+    } cases[] = {
+        {5, 0, 10, 50}, {0, 0, 10, 0}, {9, 0, 10, 90}, {7, 7, 7, 100}, {6, 7, 7, 0}, {8, 7, 5, 100},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.percent, dahua::PlayedPercent(c.shown, c.begin, c.end)) << c.shown << " " << c.begin;
+    }
+}
+
+}  // namespace
