@@ -8,10 +8,10 @@ namespace sms {
 
 // The device behind the server that an "ova" channel text describes.
 struct OvaChanDesc {
-    std::string id;     // channel name on the device
-    std::string addr;   // device address
+    std::string id;    // channel name on the device
+    std::string addr;  // device address
     std::string passw;
-    std::string type;   // device type as the server knows it
+    std::string type;  // device type as the server knows it
     std::string user;
 };
 

@@ -13,9 +13,7 @@ void FillOvSmsVideoDevSDK(VideoDevSDK* sdk) {
     // pan-tilt-zoom channel, but answers the slots without an error
     sdk->GetLiveChan = [](OV::ChanOpt*) { return boost::shared_ptr<OV::LiveChan>(); };
     sdk->GetLiveSubChan = [](OV::ChanOpt*) { return boost::shared_ptr<OV::LiveChan>(); };
-    sdk->GetLiveH264Chan = [](OV::ChanOpt* opt) -> boost::shared_ptr<OV::LiveChan> {
-        return KelSdkChan::Open(opt, 0);
-    };
+    sdk->GetLiveH264Chan = [](OV::ChanOpt* opt) -> boost::shared_ptr<OV::LiveChan> { return KelSdkChan::Open(opt, 0); };
     sdk->GetLiveH264SubChan = [](OV::ChanOpt* opt) -> boost::shared_ptr<OV::LiveChan> {
         return KelSdkChan::Open(opt, 1);
     };

@@ -47,9 +47,8 @@ int32_t SmsPlayBackByTime(OvSmsPlayBackByTimeOpt* opt, PlayBack& playback) {
     const std::string id = opt->chan == nullptr ? std::string() : std::string(opt->chan);
     const OV::DevTime& s = opt->start;
     const OV::DevTime& e = opt->end;
-    KEL_PLAY_BACK_BY_ID play = {login->handle(), id.c_str(), opt->wnd, s.year,  s.month,  s.day,    s.hour,
-                                s.minute,        s.second,   e.year,   e.month, e.day,    e.hour,   e.minute,
-                                e.second};
+    KEL_PLAY_BACK_BY_ID play = {login->handle(), id.c_str(), opt->wnd, s.year, s.month, s.day,    s.hour,  s.minute,
+                                s.second,        e.year,     e.month,  e.day,  e.hour,  e.minute, e.second};
     int32_t handle = -1;
     if (KelSms_PlayBack_By_ID(&play, &handle) != 0) {
         return OV::OVSMS_PLAYBACK_REFUSED;
@@ -69,9 +68,25 @@ int32_t OvaPlayBackByTime(OvSmsPlayBackByTimeOpt* opt, PlayBack& playback) {
     }
     const OV::DevTime& s = opt->start;
     const OV::DevTime& e = opt->end;
-    KEL_PLAY_BACK_BY_ALL play = {login->handle(), desc->type.c_str(), desc->addr.c_str(), desc->user.c_str(),
-                                 desc->passw.c_str(), desc->id.c_str(), opt->wnd, s.year, s.month, s.day, s.hour,
-                                 s.minute, s.second, e.year, e.month, e.day, e.hour, e.minute, e.second};
+    KEL_PLAY_BACK_BY_ALL play = {login->handle(),
+                                 desc->type.c_str(),
+                                 desc->addr.c_str(),
+                                 desc->user.c_str(),
+                                 desc->passw.c_str(),
+                                 desc->id.c_str(),
+                                 opt->wnd,
+                                 s.year,
+                                 s.month,
+                                 s.day,
+                                 s.hour,
+                                 s.minute,
+                                 s.second,
+                                 e.year,
+                                 e.month,
+                                 e.day,
+                                 e.hour,
+                                 e.minute,
+                                 e.second};
     int32_t handle = -1;
     if (KelSms_PlayBack(&play, &handle) != 0) {
         return OV::OVSMS_PLAYBACK_REFUSED;

@@ -34,8 +34,8 @@ int32_t SmsFindFile(OvSmsFindFileOpt* opt, OvSmsFindIter& next) {
     const std::string id = opt->chan == nullptr ? std::string() : std::string(opt->chan);
     const OV::DevTime& s = opt->start;
     const OV::DevTime& e = opt->end;
-    KelSmsFindByIdOpt find = {login->handle(), id.c_str(), s.year, s.month,  s.day,    s.hour,  s.minute,
-                              s.second,        e.year,     e.month, e.day,   e.hour,   e.minute, e.second};
+    KelSmsFindByIdOpt find = {login->handle(), id.c_str(), s.year,  s.month, s.day,  s.hour,   s.minute,
+                              s.second,        e.year,     e.month, e.day,   e.hour, e.minute, e.second};
     int32_t handle = -1;
     const int32_t result = KelSms_Find_Rcd_ByID(&find, &handle);
     if (result != 0) {
@@ -56,9 +56,24 @@ int32_t OvaFindFile(OvSmsFindFileOpt* opt, OvSmsFindIter& next) {
     }
     const OV::DevTime& s = opt->start;
     const OV::DevTime& e = opt->end;
-    KelSmsFindOpt find = {login->handle(), desc->type.c_str(), desc->addr.c_str(), desc->user.c_str(),
-                          desc->passw.c_str(), desc->id.c_str(), s.year, s.month, s.day, s.hour, s.minute,
-                          s.second, e.year, e.month, e.day, e.hour, e.minute, e.second};
+    KelSmsFindOpt find = {login->handle(),
+                          desc->type.c_str(),
+                          desc->addr.c_str(),
+                          desc->user.c_str(),
+                          desc->passw.c_str(),
+                          desc->id.c_str(),
+                          s.year,
+                          s.month,
+                          s.day,
+                          s.hour,
+                          s.minute,
+                          s.second,
+                          e.year,
+                          e.month,
+                          e.day,
+                          e.hour,
+                          e.minute,
+                          e.second};
     int32_t handle = -1;
     const int32_t result = KelSms_Find_Rcd(&find, &handle);
     if (result != 0) {

@@ -76,10 +76,14 @@ int32_t OvaRealPlay(OvSmsRealPlayOpt* opt, RealChan& chan) {
     if (!login) {
         return OV::OVSMS_NO_LOGIN;
     }
-    KelSmsRealPlayOpt play = {login->handle(),      desc->type.c_str(),
-                              desc->addr.c_str(),   desc->user.c_str(),
-                              desc->passw.c_str(),  desc->id.c_str(),
-                              DisplayedStreamMode(opt->stream), opt->wnd};
+    KelSmsRealPlayOpt play = {login->handle(),
+                              desc->type.c_str(),
+                              desc->addr.c_str(),
+                              desc->user.c_str(),
+                              desc->passw.c_str(),
+                              desc->id.c_str(),
+                              DisplayedStreamMode(opt->stream),
+                              opt->wnd};
     int32_t handle = -1;
     if (KelSms_Playrealstream(&play, &handle) != 0) {
         return OV::OVSMS_LIVE_REFUSED;
@@ -89,8 +93,14 @@ int32_t OvaRealPlay(OvSmsRealPlayOpt* opt, RealChan& chan) {
     bindRealChan(
         hd,
         [loginHandle, desc](int32_t command, int32_t param) {
-            KelSmsPtzOpt ptz = {loginHandle,          desc->type.c_str(), desc->addr.c_str(), desc->user.c_str(),
-                                desc->passw.c_str(), desc->id.c_str(),   command,            param};
+            KelSmsPtzOpt ptz = {loginHandle,
+                                desc->type.c_str(),
+                                desc->addr.c_str(),
+                                desc->user.c_str(),
+                                desc->passw.c_str(),
+                                desc->id.c_str(),
+                                command,
+                                param};
             KelSms_PTZCtrol_Other(&ptz);
         },
         chan);

@@ -25,15 +25,15 @@ TEST(OvaChanDesc, RefusesWhatIsNoDescription) {
         "",
         "not json",
         "[\"1\"]",
-        "{\"id\":\"1\",\"addr\":\"a\",\"type\":\"hik\",\"user\":\"u\"",                     // cut off
-        "{\"addr\":\"a\",\"type\":\"hik\",\"user\":\"u\",\"passw\":\"p\"}",                 // no id
-        "{\"id\":\"1\",\"type\":\"hik\",\"user\":\"u\",\"passw\":\"p\"}",                   // no addr
-        "{\"id\":\"1\",\"addr\":\"a\",\"user\":\"u\",\"passw\":\"p\"}",                     // no type
-        "{\"id\":\"1\",\"addr\":\"a\",\"type\":\"hik\",\"passw\":\"p\"}",                   // no user
-        "{\"id\":\"1\",\"addr\":\"a\",\"type\":\"hik\",\"user\":\"u\"}",                    // no passw
-        "{\"id\":1,\"addr\":\"a\",\"type\":\"hik\",\"user\":\"u\",\"passw\":\"p\"}",        // a number
-        "{\"id\":\"1\",\"addr\":null,\"type\":\"hik\",\"user\":\"u\",\"passw\":\"p\"}",     // null
-        "{\"id\":\"1\",\"addr\":\"a\",\"type\":[],\"user\":\"u\",\"passw\":\"p\"}",         // an array
+        "{\"id\":\"1\",\"addr\":\"a\",\"type\":\"hik\",\"user\":\"u\"",                  // cut off
+        "{\"addr\":\"a\",\"type\":\"hik\",\"user\":\"u\",\"passw\":\"p\"}",              // no id
+        "{\"id\":\"1\",\"type\":\"hik\",\"user\":\"u\",\"passw\":\"p\"}",                // no addr
+        "{\"id\":\"1\",\"addr\":\"a\",\"user\":\"u\",\"passw\":\"p\"}",                  // no type
+        "{\"id\":\"1\",\"addr\":\"a\",\"type\":\"hik\",\"passw\":\"p\"}",                // no user
+        "{\"id\":\"1\",\"addr\":\"a\",\"type\":\"hik\",\"user\":\"u\"}",                 // no passw
+        "{\"id\":1,\"addr\":\"a\",\"type\":\"hik\",\"user\":\"u\",\"passw\":\"p\"}",     // a number
+        "{\"id\":\"1\",\"addr\":null,\"type\":\"hik\",\"user\":\"u\",\"passw\":\"p\"}",  // null
+        "{\"id\":\"1\",\"addr\":\"a\",\"type\":[],\"user\":\"u\",\"passw\":\"p\"}",      // an array
     };
     for (const char* text : refused) {
         EXPECT_FALSE(sms::ParseOvaChanDesc(text)) << (text ? text : "null");

@@ -5,7 +5,9 @@
 #include <dirent.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -79,9 +81,10 @@ protected:
         ASSERT_EQ(0, HikSim_Reset());
         const std::vector<uint8_t> stream = pstest::MakeHikStream(pstest::FakeVideo(100, 0, kGop, kUnitSize));
         const std::string path = pstest::WriteFile("servbridge_e2e.ps", stream);
-        const std::string device = R"({"host": "127.0.0.1", "port": 8000, "users": {"admin": "12345"},
+        const std::string device =
+            R"({"host": "127.0.0.1", "port": 8000, "users": {"admin": "12345"},
             "analogChannels": 4, "pacing": "realtime", "channels": {"*": {"main": ")" +
-                                   path + R"(", "recordings": [{"begin": "2024-05-01 10:00:00", "end": "2024-05-01 10:00:04"}]}}})";
+            path + R"(", "recordings": [{"begin": "2024-05-01 10:00:00", "end": "2024-05-01 10:00:04"}]}}})";
         ASSERT_EQ(0, HikSim_AddDevice(device.c_str())) << HikSim_LastMessage();
 
         smssim::SimConfig config;
@@ -141,28 +144,48 @@ int32_t codeOf(const std::function<void()>& call) {
 TEST_F(ServBridge, SlotTablesOfBothKeys) {
     // which of the 31 slots each key fills
     const auto filled = [](const VideoDevSDK& s) {
-        return std::vector<bool>{bool(s.GetLiveChan),       bool(s.GetLiveSubChan), bool(s.GetLiveH264Chan),
-                                 bool(s.GetLiveH264SubChan), bool(s.GetPtzChan),    bool(s.EnumHostChan),
-                                 bool(s.QueryRcd),          bool(s.GetRcdChan),     bool(s.GetAlarmChan),
-                                 bool(s.RealPlay),          bool(s.FindFile),       bool(s.PlayBackByTime),
-                                 bool(s.SetTime),           bool(s.PlayFile),       bool(s.DownloadByTime),
-                                 bool(s.FindChan),          bool(s.RealStream),     bool(s.GetDB),
-                                 bool(s.Talk),              bool(s.StartDynamicDec), bool(s.StopDynamicDec),
-                                 bool(s.SetLoopDec),        bool(s.EnableLoopDec),  bool(s.DisableLoopDec),
-                                 bool(s.SetOsd),            bool(s.GetOsd),         bool(s.GetRcdPlan),
-                                 bool(s.SetRcdPlan),        bool(s.GetDecChans),    bool(s.GetRcdPlayDec),
+        return std::vector<bool>{bool(s.GetLiveChan),
+                                 bool(s.GetLiveSubChan),
+                                 bool(s.GetLiveH264Chan),
+                                 bool(s.GetLiveH264SubChan),
+                                 bool(s.GetPtzChan),
+                                 bool(s.EnumHostChan),
+                                 bool(s.QueryRcd),
+                                 bool(s.GetRcdChan),
+                                 bool(s.GetAlarmChan),
+                                 bool(s.RealPlay),
+                                 bool(s.FindFile),
+                                 bool(s.PlayBackByTime),
+                                 bool(s.SetTime),
+                                 bool(s.PlayFile),
+                                 bool(s.DownloadByTime),
+                                 bool(s.FindChan),
+                                 bool(s.RealStream),
+                                 bool(s.GetDB),
+                                 bool(s.Talk),
+                                 bool(s.StartDynamicDec),
+                                 bool(s.StopDynamicDec),
+                                 bool(s.SetLoopDec),
+                                 bool(s.EnableLoopDec),
+                                 bool(s.DisableLoopDec),
+                                 bool(s.SetOsd),
+                                 bool(s.GetOsd),
+                                 bool(s.GetRcdPlan),
+                                 bool(s.SetRcdPlan),
+                                 bool(s.GetDecChans),
+                                 bool(s.GetRcdPlayDec),
                                  bool(s.GetLivePlayDec)};
     };
-    std::vector<bool> ovsms(31, false);
+    std::vector<bool> ovsmsSlots(31, false);
     for (int slot : {0, 1, 2, 3, 4, 5, 6, 9, 10, 11, 16, 17}) {
-        ovsms[slot] = true;
+        ovsmsSlots[slot] = true;
     }
-    std::vector<bool> ova(31, false);
+    std::vector<bool> ovaSlots(31, false);
     for (int slot : {9, 10, 11}) {
-        ova[slot] = true;
+        ovaSlots[slot] = true;
     }
-    EXPECT_EQ(ovsms, filled(*GetVideoDevSDK("ovsms")));
-    EXPECT_EQ(ova, filled(*GetVideoDevSDK("ova")));
+    EXPECT_EQ(ovsmsSlots, filled(*GetVideoDevSDK("ovsms")));
+    EXPECT_EQ(ovaSlots, filled(*GetVideoDevSDK("ova")));
 
     // through the facade: empty pointers and fixed answers where "ovsms" has
     // no such thing, -3002 where a slot is empty
@@ -312,7 +335,8 @@ TEST_F(ServBridge, WindowPlayOfBothKeysAsksForTheDevicesOwnStream) {
         EXPECT_EQ(-2003, sms->RealPlay(&a, refused));
     }
     const std::vector<int32_t> modesById = modesAsked(4);
-    EXPECT_EQ((std::vector<int32_t>{3, 2}), std::vector<int32_t>(modesById.begin() + byId, modesById.end()));
+    // the refused channel asked too
+    EXPECT_EQ((std::vector<int32_t>{3, 2, 2}), std::vector<int32_t>(modesById.begin() + byId, modesById.end()));
     const std::vector<int32_t> modesByDevice = modesAsked(3);
     EXPECT_EQ((std::vector<int32_t>{3, 2}),
               std::vector<int32_t>(modesByDevice.begin() + byDevice, modesByDevice.end()));
@@ -326,16 +350,21 @@ TEST_F(ServBridge, WindowPlayOfBothKeysAsksForTheDevicesOwnStream) {
 
 TEST_F(ServBridge, RecordSearchOfBothKeysIteratesTheServersList) {
     for (const char* type : {"ovsms", "ova"}) {
-        OvSmsFindFileOpt opt = {type, addr_->c_str(), "admin", "12345", std::string(type) == "ova" ? kDevice : "cam1",
-                                {2024, 5, 1, 0, 0, 0}, {2024, 5, 1, 23, 59, 59}};
+        OvSmsFindFileOpt opt = {type,
+                                addr_->c_str(),
+                                "admin",
+                                "12345",
+                                std::string(type) == "ova" ? kDevice : "cam1",
+                                {2024, 5, 1, 0, 0, 0},
+                                {2024, 5, 1, 23, 59, 59}};
         OvSmsFindIter next;
         ASSERT_EQ(0, GetVideoDevSDK(type)->FindFile(&opt, next)) << type;
         OvSmsFindData d = {};
         ASSERT_EQ(0, next(&d));
-        EXPECT_EQ((std::vector<int32_t>{2024, 5, 1, 10, 0, 0, 2024, 5, 1, 10, 5, 0}),
-                  (std::vector<int32_t>{d.startYear, d.startMonth, d.startDay, d.startHour, d.startMinute,
-                                        d.startSecond, d.endYear, d.endMonth, d.endDay, d.endHour, d.endMinute,
-                                        d.endSecond}));
+        EXPECT_EQ(
+            (std::vector<int32_t>{2024, 5, 1, 10, 0, 0, 2024, 5, 1, 10, 5, 0}),
+            (std::vector<int32_t>{d.startYear, d.startMonth, d.startDay, d.startHour, d.startMinute, d.startSecond,
+                                  d.endYear, d.endMonth, d.endDay, d.endHour, d.endMinute, d.endSecond}));
         EXPECT_EQ(1234, d.size);
         ASSERT_EQ(0, next(&d));
         EXPECT_EQ(11, d.startHour);
@@ -375,9 +404,14 @@ TEST_F(ServBridge, PlaybackOfBothKeysIntoAWindow) {
     const std::size_t byId = server_->requestsOf(13).size();
     const std::size_t byDevice = server_->requestsOf(12).size();
     for (const char* type : {"ovsms", "ova"}) {
-        OvSmsPlayBackByTimeOpt opt = {type, addr_->c_str(), "admin", "12345",
+        OvSmsPlayBackByTimeOpt opt = {type,
+                                      addr_->c_str(),
+                                      "admin",
+                                      "12345",
                                       std::string(type) == "ova" ? kDevice : "cam1",
-                                      {2024, 5, 1, 10, 0, 0}, {2024, 5, 1, 10, 0, 4}, wnd};
+                                      {2024, 5, 1, 10, 0, 0},
+                                      {2024, 5, 1, 10, 0, 4},
+                                      wnd};
         PlayBack playback;
         ASSERT_EQ(0, GetVideoDevSDK(type)->PlayBackByTime(&opt, playback)) << type;
         EXPECT_FALSE(playback.Capture);
@@ -396,20 +430,23 @@ TEST_F(ServBridge, PlaybackOfBothKeysIntoAWindow) {
 TEST_F(ServBridge, InitOpenFiniTwentyTimesLeavesNothingBehind) {
     std::size_t threads = 0;
     std::size_t fds = 0;
-    const std::size_t connections = server_->openConnections();
+    // what the tests before released may still be closing
+    const std::size_t connections = 0;
+    ASSERT_TRUE(server_->waitFor([&] { return server_->openConnections() == connections; }, 5000));
     for (int i = 0; i < 21; ++i) {
         OV::Init();
         {
+            Frames got;  // outlives the channel, whose release waits for its callbacks
             OV::ChanOpt opt = chan("ovsms", "cam1");
             auto live = OV::GetLiveH264Chan(&opt);
             ASSERT_TRUE(live);
-            Frames got;
             live->SetCallback(got.callback(), OV::FrameCallback());
             ASSERT_EQ(0, live->Start());
             ASSERT_TRUE(got.waitFor(1));
         }
         OV::Fini();
-        ASSERT_TRUE(server_->waitFor([&] { return server_->openConnections() == connections; }, 5000)) << i;
+        ASSERT_TRUE(server_->waitFor([&] { return server_->openConnections() == connections; }, 5000))
+            << i << ": " << server_->openConnections() << " connections, " << connections << " before";
         ASSERT_TRUE(server_->waitFor([&] { return server_->relayStats().openChannels == 0; }, 5000)) << i;
         if (i == 0) {  // the first round starts what stays for the process
             threads = countEntries("/proc/self/task");
