@@ -6,7 +6,7 @@
 
 #include <ov/servclient.h>
 
-#include "ova_chan_desc.h"
+#include "ova_target.h"
 #include "playback_speed.h"
 #include "sms_handles.h"
 
@@ -58,14 +58,12 @@ int32_t SmsPlayBackByTime(OvSmsPlayBackByTimeOpt* opt, PlayBack& playback) {
 }
 
 int32_t OvaPlayBackByTime(OvSmsPlayBackByTimeOpt* opt, PlayBack& playback) {
-    const boost::shared_ptr<const OvaChanDesc> desc = ParseOvaChanDesc(opt->chan);
-    if (!desc) {
-        return OV::OVSMS_FAILED;
+    OvaTarget target;
+    if (const int32_t opened = OpenOvaTarget(opt->addr, opt->user, opt->passw, opt->chan, target)) {
+        return opened;
     }
-    const boost::shared_ptr<LoginHD> login = Login(opt->addr, opt->user, opt->passw);
-    if (!login) {
-        return OV::OVSMS_NO_LOGIN;
-    }
+    const boost::shared_ptr<const OvaChanDesc>& desc = target.desc;
+    const boost::shared_ptr<LoginHD>& login = target.login;
     const OV::DevTime& s = opt->start;
     const OV::DevTime& e = opt->end;
     KEL_PLAY_BACK_BY_ALL play = {login->handle(),

@@ -6,7 +6,7 @@
 
 #include <ov/servclient.h>
 
-#include "ova_chan_desc.h"
+#include "ova_target.h"
 #include "sms_handles.h"
 
 namespace sms {
@@ -46,14 +46,12 @@ int32_t SmsFindFile(OvSmsFindFileOpt* opt, OvSmsFindIter& next) {
 }
 
 int32_t OvaFindFile(OvSmsFindFileOpt* opt, OvSmsFindIter& next) {
-    const boost::shared_ptr<const OvaChanDesc> desc = ParseOvaChanDesc(opt->chan);
-    if (!desc) {
-        return OV::OVSMS_FAILED;
+    OvaTarget target;
+    if (const int32_t opened = OpenOvaTarget(opt->addr, opt->user, opt->passw, opt->chan, target)) {
+        return opened;
     }
-    const boost::shared_ptr<LoginHD> login = Login(opt->addr, opt->user, opt->passw);
-    if (!login) {
-        return OV::OVSMS_NO_LOGIN;
-    }
+    const boost::shared_ptr<const OvaChanDesc>& desc = target.desc;
+    const boost::shared_ptr<LoginHD>& login = target.login;
     const OV::DevTime& s = opt->start;
     const OV::DevTime& e = opt->end;
     KelSmsFindOpt find = {login->handle(),

@@ -5,7 +5,7 @@
 
 #include <ov/servclient.h>
 
-#include "ova_chan_desc.h"
+#include "ova_target.h"
 #include "sms_handles.h"
 
 namespace sms {
@@ -68,14 +68,12 @@ int32_t SmsRealPlay(OvSmsRealPlayOpt* opt, RealChan& chan) {
 }
 
 int32_t OvaRealPlay(OvSmsRealPlayOpt* opt, RealChan& chan) {
-    const boost::shared_ptr<const OvaChanDesc> desc = ParseOvaChanDesc(opt->chan);
-    if (!desc) {
-        return OV::OVSMS_FAILED;
+    OvaTarget target;
+    if (const int32_t opened = OpenOvaTarget(opt->addr, opt->user, opt->passw, opt->chan, target)) {
+        return opened;
     }
-    const boost::shared_ptr<LoginHD> login = Login(opt->addr, opt->user, opt->passw);
-    if (!login) {
-        return OV::OVSMS_NO_LOGIN;
-    }
+    const boost::shared_ptr<const OvaChanDesc>& desc = target.desc;
+    const boost::shared_ptr<LoginHD>& login = target.login;
     KelSmsRealPlayOpt play = {login->handle(),
                               desc->type.c_str(),
                               desc->addr.c_str(),
