@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <ov/devcore.h>
+#include <ov/servclient.h>
 #include <ov/window/top_window.h>
 
 #include <hcnetsdk/hiksim_control.h>
@@ -425,6 +426,34 @@ TEST_F(ServBridge, PlaybackOfBothKeysIntoAWindow) {
     PlayBack playback;
     EXPECT_EQ(-2002, GetVideoDevSDK("ovsms")->PlayBackByTime(&wrong, playback));
     ovwin::destroyWindow(wnd);
+}
+
+TEST_F(ServBridge, AHostUsingTheClientLibraryItselfSharesItWithThePlugIn) {
+    // the host's own start and clean-up of the library around the plug-in's use
+    ASSERT_EQ(0, KelSms_Init(1, 0, 0));
+    const std::string address = *addr_;
+    KelSmsLoginOpt login = {address.c_str(), "admin", "12345"};
+    int32_t handle = -1;
+    ASSERT_EQ(0, KelSms_Login(&login, &handle));
+
+    Frames got;
+    OV::ChanOpt opt = chan("ovsms", "cam1");
+    auto live = OV::GetLiveH264Chan(&opt);
+    ASSERT_TRUE(live);
+    live->SetCallback(got.callback(), OV::FrameCallback());
+    ASSERT_EQ(0, live->Start());
+    ASSERT_TRUE(got.waitFor(2));
+
+    EXPECT_EQ(0, KelSms_Logout(handle));
+    EXPECT_EQ(0, KelSms_Cleanup());
+    // the plug-in's own start keeps the library's threads: the stream goes on
+    std::size_t seen = 0;
+    {
+        std::lock_guard<std::mutex> lock(got.mutex);
+        seen = got.data.size();
+    }
+    EXPECT_TRUE(got.waitFor(seen + 5));
+    live.reset();
 }
 
 TEST_F(ServBridge, InitOpenFiniTwentyTimesLeavesNothingBehind) {
