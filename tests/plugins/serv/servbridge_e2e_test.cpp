@@ -488,4 +488,16 @@ TEST_F(ServBridge, InitOpenFiniTwentyTimesLeavesNothingBehind) {
     EXPECT_TRUE(GetVideoDevSDK("ovsms"));  // the plug-in's own start keeps the registry
 }
 
+// Held until the process exits, after the plug-in's clean-up of the client
+// library has closed its stream.
+boost::shared_ptr<OV::LiveChan> g_leftOpen;
+
+TEST_F(ServBridge, TheProcessEndsWithAStreamStillOpen) {
+    OV::ChanOpt opt = chan("ovsms", "cam1");
+    g_leftOpen = OV::GetLiveH264Chan(&opt);
+    ASSERT_TRUE(g_leftOpen);
+    g_leftOpen->SetCallback([](OV::StreamFrame*) {}, OV::FrameCallback());
+    ASSERT_EQ(0, g_leftOpen->Start());
+}
+
 }  // namespace
