@@ -4,10 +4,12 @@
 
 #include <ov/servclient.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -261,29 +263,43 @@ TEST_F(KelSmsApi, SearchAndLoginHandlesLiveIndependently) {
     EXPECT_EQ(KelSms_Find_Rcd_ByID(&opt, &search), -1);  // the login is gone
 }
 
+// The starts of the library that the management-server plug-in holds while
+// the device layer has it loaded (one, from its load to the process's end).
+int pluginStarts() {
+    const std::vector<std::string> types = GetVideoDevSDKTypes();
+    return int(std::count(types.begin(), types.end(), "ovsms"));
+}
+
 // Two cleanups racing for the last start: one matches it, the other has no
 // start to match and must leave the device layer's count alone, or the
 // device layer ends under a host that still holds it.
 TEST_F(KelSmsApi, RacingCleanupsLowerTheDeviceLayerOnce) {
     OV::Init();  // the host's own hold on the device layer
     ASSERT_FALSE(GetVideoDevSDKTypes().empty());
+    // one cleanup more than there are starts races for them
+    const int starts = 1 + pluginStarts();
     for (int round = 0; round < 50; ++round) {
         std::atomic<int> ready{0};
         std::atomic<int> matched{0};
         auto cleanup = [&] {
             ++ready;
-            while (ready.load() < 2) {
+            while (ready.load() < starts + 1) {
             }
             if (KelSms_Cleanup() == 0) {
                 ++matched;
             }
         };
-        std::thread a(cleanup);
-        std::thread b(cleanup);
-        a.join();
-        b.join();
-        EXPECT_EQ(matched.load(), 1) << "round " << round;
-        ASSERT_EQ(KelSms_Init(1, 0, 0), 0);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < starts + 1; ++i) {
+            threads.emplace_back(cleanup);
+        }
+        for (std::thread& t : threads) {
+            t.join();
+        }
+        EXPECT_EQ(matched.load(), starts) << "round " << round;
+        for (int i = 0; i < starts; ++i) {
+            ASSERT_EQ(KelSms_Init(1, 0, 0), 0);
+        }
     }
     ASSERT_EQ(KelSms_Cleanup(), 0);
     EXPECT_FALSE(GetVideoDevSDKTypes().empty()) << "the host's hold was taken";
@@ -293,10 +309,14 @@ TEST_F(KelSmsApi, RacingCleanupsLowerTheDeviceLayerOnce) {
 
 // Runs last: it takes the library down and up again.
 TEST_F(KelSmsApi, InitAndCleanupAreCounted) {
+    const int held = pluginStarts();
     ASSERT_EQ(KelSms_Init(1, 0, 0), 0);  // count 2
     ASSERT_EQ(KelSms_Cleanup(), 0);      // count 1: still running
     const int32_t h = login();
     EXPECT_GT(h, 0);
+    for (int i = 0; i < held; ++i) {
+        ASSERT_EQ(KelSms_Cleanup(), 0);
+    }
     ASSERT_EQ(KelSms_Cleanup(), 0);  // count 0: stopped, handles gone
     KelSmsLoginOpt opt{address.c_str(), "admin", "12345"};
     int32_t handle = 0;
@@ -307,6 +327,9 @@ TEST_F(KelSmsApi, InitAndCleanupAreCounted) {
     ASSERT_EQ(KelSms_Init(1, 0, 0), 0);  // for the suite's own cleanup
     EXPECT_EQ(KelSms_Logout(h), -1);     // handles of before stay gone
     EXPECT_GT(login(), h);
+    for (int i = 0; i < held; ++i) {
+        ASSERT_EQ(KelSms_Init(1, 0, 0), 0);  // the plug-in's own, undone at its unload
+    }
 }
 
 }  // namespace

@@ -1,0 +1,28 @@
+#include "playback_speed.h"
+
+#include <algorithm>
+
+namespace sms {
+
+bool NextPlaybackSpeed(float current, int32_t command, float& next) {
+    switch (command) {
+        case 0:
+            next = 0.0f;
+            return true;
+        case 1:
+        case 4:
+            next = 1.0f;
+            return true;
+        case 2:
+            // a paused playback stays paused: twice 0 is 0
+            next = std::min(current * 2.0f, 8.0f);
+            return true;
+        case 3:
+            next = std::max(current / 2.0f, 0.125f);
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace sms

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# ovctl against a simulated recorder behind smssim, reached with the keys
+# "ovsms" and "ova": the types are listed, the H.264 channel is recorded and
+# captured, the search lists the server's recordings under both keys, and a
+# playback runs into a window.
+#
+#   servbridge_ovctl_test.sh <ovctl> <smssim> <hikps_pack> <clip> <hiksim.example.json> <work folder>
+set -euo pipefail
+. "$(dirname "$0")/../../script_lib.sh"
+ovctl=$1
+smssim=$2
+hikps_pack=$3
+clip=$4
+example=$5
+work=$6
+fresh_folder "$work"
+
+# the example recorder, its channels sending the clip packed here
+"$hikps_pack" "$clip" "$work/clip.ps" >/dev/null || fail "hikps_pack"
+sed "s|\"clip.ps\"|\"$work/clip.ps\"|g" "$example" >"$work/hiksim.json"
+OV_HIKSIM_FILE="$work/hiksim.json" start_smssim "$smssim" "$work/sim.txt" \
+  --channel cam1=hik,127.0.0.1:8000,admin,12345,1 \
+  --record "2024-05-01 10:00:00,2024-05-01 10:05:00,1234" --record "2024-05-01 11:00:00,2024-05-01 11:00:30,5678"
+server=(--addr "$sim_addr" --user admin --pass 12345)
+device='{"id":"1","addr":"127.0.0.1:8000","type":"hik","user":"admin","passw":"12345"}'
+
+"$ovctl" types >"$work/types.txt" || fail "types"
+grep -qx "  ova" "$work/types.txt" || fail "types: $(cat "$work/types.txt")"
+grep -qx "  ovsms" "$work/types.txt" || fail "types: $(cat "$work/types.txt")"
+
+show=()
+if [ -n "${DISPLAY:-}" ]; then
+  show=(--window)
+fi
+"$ovctl" live --type ovsms "${server[@]}" --chan cam1 --h264 --frames 40 "${show[@]}" \
+  --record "$work/live.ps" --snapshot "$work/live.jpg" >"$work/live.txt" || fail "live: $(cat "$work/live.txt")"
+grep -q '^ovsms channel "cam1" through GetLiveH264Chan: 40 frames' "$work/live.txt" ||
+  fail "live: $(cat "$work/live.txt")"
+expect_eq "recorded codec" "$(ffprobe -v error -select_streams v:0 -show_entries stream=codec_name -of csv=p=0 \
+  "$work/live.ps")" h264
+expect_eq "snapshot" "$(ffprobe -v error -show_entries stream=codec_name,width,height -of csv=p=0 \
+  "$work/live.jpg")" mjpeg,640,360
+grep -q 'live hik 127.0.0.1:8000 user "admin" chan "1" mode 0' "$work/sim.txt" ||
+  fail "the server relayed no H.264 channel: $(cat "$work/sim.txt")"
+
+expected="2024-05-01 10:00:00  2024-05-01 10:05:00        1234 bytes
+2024-05-01 11:00:00  2024-05-01 11:00:30        5678 bytes
+2 recordings"
+range=(--from "2024-05-01 00:00:00" --to "2024-05-01 23:59:59")
+"$ovctl" find --type ovsms "${server[@]}" --chan cam1 "${range[@]}" >"$work/find.txt" || fail "find: $(cat "$work/find.txt")"
+expect_eq "find ovsms" "$(cat "$work/find.txt")" "$expected"
+"$ovctl" find --type ova "${server[@]}" --chan "$device" "${range[@]}" >"$work/find2.txt" ||
+  fail "find ova: $(cat "$work/find2.txt")"
+expect_eq "find ova" "$(cat "$work/find2.txt")" "$expected"
+rc=0
+"$ovctl" find --type ova "${server[@]}" --chan '{"id":"1"}' "${range[@]}" >/dev/null 2>"$work/refused.txt" || rc=$?
+[ "$rc" != 0 ] || fail "a description without its members was searched"
+
+if [ -n "${DISPLAY:-}" ]; then
+  "$ovctl" playback --type ovsms "${server[@]}" --chan cam1 --from "2024-05-01 11:00:00" --to "2024-05-01 11:00:10" \
+    --window --seconds 3 >"$work/playback.txt" || fail "playback: $(cat "$work/playback.txt")"
+  grep -q 'playback hik 127.0.0.1:8000 user "admin" chan "1"' "$work/sim.txt" ||
+    fail "the server played nothing back: $(cat "$work/sim.txt")"
+fi
+echo "ovctl through servbridge: all checks passed"
