@@ -78,6 +78,9 @@ struct Collected {
     std::condition_variable changed;
     std::vector<uint8_t> bytes;
     int64_t blocks = 0;
+    // while set, the first block's delivery waits here, so a test can pause
+    // a fast playback before it runs to the range's end
+    bool holdFirst = false;
 };
 
 int32_t collect(int32_t, uint32_t, uint8_t* data, uint32_t size, void* user) {
@@ -88,6 +91,8 @@ int32_t collect(int32_t, uint32_t, uint8_t* data, uint32_t size, void* user) {
         ++c->blocks;
     }
     c->changed.notify_all();
+    std::unique_lock<std::mutex> lock(c->mutex);
+    c->changed.wait_for(lock, std::chrono::seconds(20), [c] { return !c->holdFirst; });
     return 1;
 }
 
@@ -203,10 +208,20 @@ TEST_F(DhnetRecordTest, PlaybackToCallbackSendsTheBytesOfADownload) {
 
 TEST_F(DhnetRecordTest, PausedPlaybackStepsOneFrameAtATimeAndSeeks) {
     Collected c;
+    c.holdFirst = true;
     const DhTime b = at(0), e = at(10);
     const int32_t h = CLIENT_PlayBackByTimeEx(loginId_, 1, &b, &e, 0, nullptr, nullptr, &collect, &c);
     ASSERT_NE(0, h);
+    {
+        std::unique_lock<std::mutex> lock(c.mutex);
+        ASSERT_TRUE(c.changed.wait_for(lock, std::chrono::seconds(20), [&] { return c.blocks >= 1; }));
+    }
     ASSERT_NE(0, CLIENT_PausePlayBack(h, 1));
+    {
+        std::lock_guard<std::mutex> lock(c.mutex);
+        c.holdFirst = false;
+    }
+    c.changed.notify_all();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     int64_t before = 0;
     {

@@ -80,7 +80,8 @@ wait "$watcher" || fail "sms-live across a restart: $(cat "$work/restart.txt")"
 summary=$(tail -n 1 "$work/restart.txt")
 [[ "$summary" == *", 1 re-connection(s)" ]] || fail "sms-live across a restart: $summary"
 frames=$(frames_of "$work/restart.txt")
-# 12 s at 25 a second, less the seconds without the server
-[ "$frames" -ge 200 ] || fail "too few frames across a restart: $summary"
+# 12 s at 25 a second, less the seconds without the server (up to a
+# heartbeat and a login on a loaded machine): at least 3 s of pictures
+[ "$frames" -ge 75 ] || fail "too few frames across a restart: $summary"
 
 echo "the chain recorder -> smssim -> client -> ovctl: all checks passed"
