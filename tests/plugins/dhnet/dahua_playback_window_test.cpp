@@ -49,7 +49,8 @@ protected:
         // the recorder sends at the pace of the clock, as a real one does
         const std::string recorder = std::string(R"({"host": ")") + kHost +
                                      R"(", "users": {"admin": "pw"}, "channels": 1,
-            "streams": {"*": {"main": ")" + ClipPath("dhav") + R"(", "recordings": [
+            "streams": {"*": {"main": ")" +
+                                     ClipPath("dhav") + R"(", "recordings": [
             {"begin": "2024-05-01 10:00:00", "end": "2024-05-01 10:10:00"}]}}})";
         ASSERT_EQ(0, DhSim_AddDevice(recorder.c_str())) << DhSim_LastMessage();
         window_ = ovwin::createWindow(kWidth, kHeight, "dahua playback");
@@ -104,8 +105,8 @@ protected:
 TEST_F(DahuaPlaybackWindowTest, TheWindowShowsTheRecordingAndTheTimeFollowsASeek) {
     const auto pictures = windowtest::FfmpegPictures(ClipPath("mp4"));
     ASSERT_EQ(std::size_t(kClipSeconds * kClipRate), pictures.size());
-    OvSmsPlayBackByTimeOpt opt{
-        "dahua", kHost, "admin", "pw", "1", {2024, 5, 1, 10, 0, 0}, {2024, 5, 1, 10, 10, 0}, window_};
+    OvSmsPlayBackByTimeOpt opt{"dahua", kHost, "admin", "pw", "1", {2024, 5, 1, 10, 0, 0}, {2024, 5, 1, 10, 10, 0},
+                               window_};
     ASSERT_EQ(0, dahua::PlayBackByTime(&opt, record_));
     ASSERT_TRUE(WaitShown(10 * 3600 + 1)) << "the time on screen never moved";
 
@@ -115,7 +116,8 @@ TEST_F(DahuaPlaybackWindowTest, TheWindowShowsTheRecordingAndTheTimeFollowsASeek
     const std::size_t paused = ShownPicture(pictures);
     const int second = Seconds(Shown()) - 10 * 3600;
     // the clip loops through the recording: a second of it is a third of the clip
-    EXPECT_EQ(std::size_t(second % kClipSeconds), paused / kClipRate) << "picture " << paused << " at second " << second;
+    EXPECT_EQ(std::size_t(second % kClipSeconds), paused / kClipRate)
+        << "picture " << paused << " at second " << second;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(paused, ShownPicture(pictures)) << "the paused window moved on";
 
