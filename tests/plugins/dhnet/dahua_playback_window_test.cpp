@@ -26,6 +26,7 @@ const int kHeight = windowtest::kWindowHeight;
 // The source clip: 3 s of 30 pictures a second, of the window's size.
 const int kClipSeconds = 3;
 const int kClipRate = 30;
+const std::size_t kReorderPictures = 2;
 using windowtest::MeanDifference;
 
 int Seconds(const OV::DevTime& t) {
@@ -115,8 +116,13 @@ TEST_F(DahuaPlaybackWindowTest, TheWindowShowsTheRecordingAndTheTimeFollowsASeek
     ASSERT_EQ(0, record_.Control(&pause));
     const std::size_t paused = ShownPicture(pictures);
     const int second = Seconds(Shown()) - 10 * 3600;
-    // the clip loops through the recording: a second of it is a third of the clip
-    EXPECT_EQ(std::size_t(second % kClipSeconds), paused / kClipRate)
+    // the clip loops through the recording: a second of it is a third of the
+    // clip. The time shown is the frame sent last, and the decoder holds a
+    // picture or two back for reordering, so the picture may still be one of
+    // the second before.
+    const std::size_t clipSecond = std::size_t(second % kClipSeconds);
+    const std::size_t lagging = (paused + kReorderPictures) % pictures.size();
+    EXPECT_TRUE(paused / kClipRate == clipSecond || lagging / kClipRate == clipSecond)
         << "picture " << paused << " at second " << second;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(paused, ShownPicture(pictures)) << "the paused window moved on";
