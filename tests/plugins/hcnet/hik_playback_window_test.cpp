@@ -21,10 +21,10 @@
 
 namespace {
 
-const int kWidth = hiktest::kWindowWidth;
-const int kHeight = hiktest::kWindowHeight;
-using hiktest::FfmpegPictures;
-using hiktest::MeanDifference;
+const int kWidth = windowtest::kWindowWidth;
+const int kHeight = windowtest::kWindowHeight;
+using windowtest::FfmpegPictures;
+using windowtest::MeanDifference;
 
 int Seconds(const OV::DevTime& t) {
     return t.hour * 3600 + t.minute * 60 + t.second;
@@ -95,7 +95,7 @@ TEST_F(HikPlaybackWindowTest, TheWindowShowsTheRecordingAndTheTimeFollowsASeek) 
     ASSERT_EQ(kHeight, shot.height);
     const auto pictures = FfmpegPictures(streamPath_);
     ASSERT_EQ(std::size_t(hiktest::kPictureStreamFrames), pictures.size());
-    const std::size_t best = hiktest::ClosestPicture(shot.rgb, pictures);
+    const std::size_t best = windowtest::ClosestPicture(shot.rgb, pictures);
     EXPECT_LT(MeanDifference(shot.rgb, pictures[best]), 8.0) << "the window shows no picture of the recording";
     // the two-second clip loops: a second of the recording is one half of it
     EXPECT_EQ(std::size_t(second % 2), best / 25) << "picture " << best << " at second " << second;

@@ -36,7 +36,7 @@ protected:
             "analogChannels": 2, "channels": {"*": {"main": ")" +
                                      streamPath_ + R"("}}})";
         ASSERT_EQ(0, HikSim_AddDevice(recorder.c_str())) << HikSim_LastMessage();
-        window_ = ovwin::createWindow(hiktest::kWindowWidth, hiktest::kWindowHeight, "hik live");
+        window_ = ovwin::createWindow(windowtest::kWindowWidth, windowtest::kWindowHeight, "hik live");
         ASSERT_NE(0u, window_);
     }
     void TearDown() override {
@@ -56,7 +56,7 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             ovwin::Snapshot shot;
             if (ovwin::grabWindow(window_, &shot)) {
-                best = hiktest::MeanDifference(shot.rgb, pictures[hiktest::ClosestPicture(shot.rgb, pictures)]);
+                best = windowtest::MeanDifference(shot.rgb, pictures[windowtest::ClosestPicture(shot.rgb, pictures)]);
             }
         }
         return best;
@@ -68,7 +68,7 @@ protected:
 }  // namespace
 
 TEST_F(HikRealPlayWindowTest, TheWindowShowsTheChannelAndCapturesItsPicture) {
-    const auto pictures = hiktest::FfmpegPictures(streamPath_);
+    const auto pictures = windowtest::FfmpegPictures(streamPath_);
     ASSERT_EQ(std::size_t(hiktest::kPictureStreamFrames), pictures.size());
     OvSmsRealPlayOpt opt{"hik", "10.2.0.1:8005", "admin", "12345", "2", 0, window_};
     RealChan chan;

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace hiktest {
+namespace windowtest {
 
 std::vector<std::vector<uint8_t>> FfmpegPictures(const std::string& path) {
     const std::string command =
@@ -42,4 +42,4 @@ std::size_t ClosestPicture(const std::vector<uint8_t>& shot, const std::vector<s
     return best;
 }
 
-}  // namespace hiktest
+}  // namespace windowtest

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace hiktest {
+namespace windowtest {
 
 const int kWindowWidth = 320;
 const int kWindowHeight = 240;
@@ -20,4 +20,4 @@ double MeanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>&
 // The index of the picture closest to `shot`.
 std::size_t ClosestPicture(const std::vector<uint8_t>& shot, const std::vector<std::vector<uint8_t>>& pictures);
 
-}  // namespace hiktest
+}  // namespace windowtest
