@@ -75,6 +75,25 @@ rc=0
 [ "$rc" != 0 ] || fail "an ova live run without a window succeeded"
 grep -q -- "use --window or --wid" "$work/nowindow2.txt" || fail "no hint: $(cat "$work/nowindow2.txt")"
 
+# rgb_at <picture> <x> <y>: the pixel as FFmpeg decodes it, "R G B".
+rgb_at() {
+  ffmpeg -v error -i "$1" -frames:v 1 -vf "format=rgb24,crop=1:1:$2:$3" -f rawvideo -pix_fmt rgb24 - | od -An -tu1 | xargs
+}
+
+# expect_like_clip <name> <picture>: the colour bars stand still in the clip,
+# so the captured picture shows them as FFmpeg shows the clip's first one.
+expect_like_clip() {
+  local x want got i
+  for x in 50 160 270 370 590; do
+    want=($(rgb_at "$clip" "$x" 40))
+    got=($(rgb_at "$2" "$x" 40))
+    for i in 0 1 2; do
+      [ "${#got[@]}" = 3 ] && [ $((got[i] - want[i])) -le 40 ] && [ $((want[i] - got[i])) -le 40 ] ||
+        fail "$1: pixel $x,40 is ${got[*]}, the clip shows ${want[*]}"
+    done
+  done
+}
+
 # live_window_play <name> <ovctl live arguments...>: plays into a window for
 # 3 s, recording and capturing; the recording must be a stream FFmpeg reads
 # and the capture a JPEG of the channel's size.
@@ -89,6 +108,7 @@ live_window_play() {
     -of csv=p=0 "$work/$name.rec")" h264
   djpeg -pnm -outfile "$work/$name.ppm" "$work/$name.jpg" || fail "$name: the snapshot does not decode"
   expect_eq "$name snapshot size" "$(head -c 20 "$work/$name.ppm" | tr '\n' ' ' | cut -d' ' -f1-3)" "P6 640 360"
+  expect_like_clip "$name snapshot" "$work/$name.jpg"
 }
 
 if [ -n "${DISPLAY:-}" ]; then
