@@ -57,7 +57,8 @@ const char* const kLiveUsage =
     "stream type: type 0 for H.264 frames, the frame's own type for vendor streams.\n"
     "A type whose live channels deliver nothing to decode here (\"ovsms\", \"ova\")\n"
     "plays through its own live play into the window instead; recording and\n"
-    "capturing then go through that play, and --frames and --raw do not apply.\n"
+    "capturing then go through that play, and --frames, --raw and the stall\n"
+    "check below do not apply.\n"
     "On a terminal a status line (frames, fps, kbit/s, key frames) updates in place;\n"
     "a summary follows at the end. A run that receives nothing for 15 s fails.\n";
 
