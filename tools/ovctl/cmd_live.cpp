@@ -29,6 +29,8 @@
 #include "commands.h"
 #include "core_session.h"
 #include "device_channel.h"
+#include "device_slot.h"
+#include "live_window_play.h"
 #include "run_scope.h"
 #include "status_line.h"
 
@@ -53,6 +55,10 @@ const char* const kLiveUsage =
     "\n"
     "Showing, recording and capturing go through the live decoder of the blocks'\n"
     "stream type: type 0 for H.264 frames, the frame's own type for vendor streams.\n"
+    "A type whose live channels deliver nothing to decode here (\"ovsms\", \"ova\")\n"
+    "plays through its own live play into the window instead; recording and\n"
+    "capturing then go through that play, and --frames, --raw and the stall\n"
+    "check below do not apply.\n"
     "On a terminal a status line (frames, fps, kbit/s, key frames) updates in place;\n"
     "a summary follows at the end. A run that receives nothing for 15 s fails.\n";
 
@@ -415,6 +421,43 @@ std::optional<uint32_t> hikLastError() {
     throw OV::ovnexception_imp(e.code(), message);
 }
 
+// Whether the type has a live play of its own that draws into a window.
+bool playsIntoWindow(const std::string& type) {
+    const boost::shared_ptr<VideoDevSDK> sdk = ::GetVideoDevSDK(type.c_str());
+    return sdk && sdk->RealPlay;
+}
+
+// The types ovctl decodes itself answer an empty channel only when something
+// failed (login, channel number, media file), and that failure is what the
+// user must see; the others answer it for a stream they do not hand out.
+bool answersEmptyForWindowPlay(const std::string& type) {
+    return type != "hik" && type != "dahua" && type != "file";
+}
+
+WindowPlayRequest windowPlayRequest(const LiveOptions& o, const Slot& slot, OV::WindowHandle wnd, ovwin::WindowId own) {
+    if (wnd == 0) {
+        std::string text = "type \"" + o.type + "\" gives no channel through " + slot.name +
+                           "; it plays only into a window: use --window or --wid (with an X display)";
+        if (!o.h264) {
+            text += ", or --h264 for its H.264 frames";
+        }
+        throw OV::ovnexception_imp(OV::OVN_NO_OPERATION, text);
+    }
+    if (o.frames || o.raw) {
+        throw UsageError("type \"" + o.type + "\" plays into the window without handing out frames: " +
+                         "--frames and --raw do not apply (use --seconds)");
+    }
+    WindowPlayRequest r;
+    r.device = o;
+    r.sub = o.sub;
+    r.wnd = wnd;
+    r.ownWindow = own;
+    r.seconds = o.seconds;
+    r.record = o.record;
+    r.snapshot = o.snapshot;
+    return r;
+}
+
 class FileCloser {
 public:
     explicit FileCloser(std::FILE* f) : f_(f) {}
@@ -467,10 +510,17 @@ int runLive(Args& args) {
     const Slot slot = pickSlot(o.sub, o.h264);
     OV::ChanOpt opt = {o.type.c_str(), o.addr.c_str(), o.user.c_str(), o.pass.c_str(), o.chan.c_str()};
     boost::shared_ptr<OV::LiveChan> channel;
+    bool offered = true;
     try {
         channel = slot.open(&opt);
     } catch (const OV::ovnexception& e) {
-        rethrowWithVendorCode(e, o.type);
+        if (e.code() != OV::OVN_NO_OPERATION || !playsIntoWindow(o.type)) {
+            rethrowWithVendorCode(e, o.type);
+        }
+        offered = false;
+    }
+    if (!channel && (!offered || answersEmptyForWindowPlay(o.type)) && playsIntoWindow(o.type)) {
+        return runWindowPlay(windowPlayRequest(o, slot, wnd, window.id));
     }
     if (!channel) {
         std::string text = std::string(slot.name) + " gave no channel for \"" + o.chan + "\"";

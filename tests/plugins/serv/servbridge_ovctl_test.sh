@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # ovctl against a simulated recorder behind smssim, reached with the keys
 # "ovsms" and "ova": the types are listed, the H.264 channel is recorded and
-# captured, the search lists the server's recordings under both keys, and a
-# playback runs into a window.
+# captured, the search lists the server's recordings under both keys, a
+# playback runs into a window, and both keys' live play runs into a window,
+# recorded and captured through the play itself.
 #
 #   servbridge_ovctl_test.sh <ovctl> <smssim> <hikps_pack> <clip> <hiksim.example.json> <work folder>
 set -euo pipefail
@@ -61,5 +62,59 @@ if [ -n "${DISPLAY:-}" ]; then
     --window --seconds 3 >"$work/playback.txt" || fail "playback: $(cat "$work/playback.txt")"
   grep -q 'playback hik 127.0.0.1:8000 user "admin" chan "1"' "$work/sim.txt" ||
     fail "the server played nothing back: $(cat "$work/sim.txt")"
+fi
+# Neither key hands out a channel ovctl could decode: without a window it
+# says how to play them instead.
+rc=0
+"$ovctl" live --type ovsms "${server[@]}" --chan cam1 --seconds 1 >/dev/null 2>"$work/nowindow.txt" || rc=$?
+[ "$rc" != 0 ] || fail "a live run without a window and without --h264 succeeded"
+grep -q -- "use --window or --wid.*or --h264" "$work/nowindow.txt" || fail "no hint: $(cat "$work/nowindow.txt")"
+rc=0
+"$ovctl" live --type ova "${server[@]}" --chan "$device" --h264 --seconds 1 >/dev/null 2>"$work/nowindow2.txt" ||
+  rc=$?
+[ "$rc" != 0 ] || fail "an ova live run without a window succeeded"
+grep -q -- "use --window or --wid" "$work/nowindow2.txt" || fail "no hint: $(cat "$work/nowindow2.txt")"
+
+# rgb_at <picture> <x> <y>: the pixel as FFmpeg decodes it, "R G B".
+rgb_at() {
+  ffmpeg -v error -i "$1" -frames:v 1 -vf "format=rgb24,crop=1:1:$2:$3" -f rawvideo -pix_fmt rgb24 - | od -An -tu1 | xargs
+}
+
+# expect_like_clip <name> <picture>: the colour bars stand still in the clip,
+# so the captured picture shows them as FFmpeg shows the clip's first one.
+expect_like_clip() {
+  local x want got i
+  for x in 50 160 270 370 590; do
+    want=($(rgb_at "$clip" "$x" 40))
+    got=($(rgb_at "$2" "$x" 40))
+    for i in 0 1 2; do
+      [ "${#got[@]}" = 3 ] && [ $((got[i] - want[i])) -le 40 ] && [ $((want[i] - got[i])) -le 40 ] ||
+        fail "$1: pixel $x,40 is ${got[*]}, the clip shows ${want[*]}"
+    done
+  done
+}
+
+# live_window_play <name> <ovctl live arguments...>: plays into a window for
+# 3 s, recording and capturing; the recording must be a stream FFmpeg reads
+# and the capture a JPEG of the channel's size.
+live_window_play() {
+  local name=$1
+  shift
+  "$ovctl" live "$@" "${server[@]}" --window --seconds 3 --record "$work/$name.rec" --snapshot "$work/$name.jpg" \
+    >"$work/$name.txt" 2>&1 || fail "$name: $(cat "$work/$name.txt")"
+  grep -q 'through RealPlay: played into window' "$work/$name.txt" || fail "$name: $(cat "$work/$name.txt")"
+  [ -s "$work/$name.rec" ] || fail "$name: the recording is empty"
+  expect_eq "$name recorded codec" "$(ffprobe -v error -select_streams v:0 -show_entries stream=codec_name \
+    -of csv=p=0 "$work/$name.rec")" h264
+  djpeg -pnm -outfile "$work/$name.ppm" "$work/$name.jpg" || fail "$name: the snapshot does not decode"
+  expect_eq "$name snapshot size" "$(head -c 20 "$work/$name.ppm" | tr '\n' ' ' | cut -d' ' -f1-3)" "P6 640 360"
+  expect_like_clip "$name snapshot" "$work/$name.jpg"
+}
+
+if [ -n "${DISPLAY:-}" ]; then
+  live_window_play ovsms-window --type ovsms --chan cam1
+  grep -q 'live hik 127.0.0.1:8000 user "admin" chan "1" mode 2' "$work/sim.txt" ||
+    fail "the server relayed no displayed stream: $(cat "$work/sim.txt")"
+  live_window_play ova-window --type ova --chan "$device"
 fi
 echo "ovctl through servbridge: all checks passed"
