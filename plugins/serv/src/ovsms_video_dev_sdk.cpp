@@ -8,18 +8,44 @@
 
 namespace sms {
 
+namespace {
+
+// The server relays no vendor-format stream to a callback and has no
+// pan-tilt-zoom channel, but answers those slots without an error.
+boost::shared_ptr<OV::LiveChan> NoLiveChan(OV::ChanOpt*) {
+    return boost::shared_ptr<OV::LiveChan>();
+}
+
+boost::shared_ptr<OV::LiveChan> H264Chan(OV::ChanOpt* opt) {
+    return KelSdkChan::Open(opt, 0);
+}
+
+boost::shared_ptr<OV::LiveChan> H264SubChan(OV::ChanOpt* opt) {
+    return KelSdkChan::Open(opt, 1);
+}
+
+boost::shared_ptr<OV::PtzChan> NoPtzChan(OV::ChanOpt*) {
+    return boost::shared_ptr<OV::PtzChan>();
+}
+
+int32_t NoHostChans(OV::HostOpt*, NodeCallback) {
+    return 0;
+}
+
+int32_t NoRecordChannels(OV::QueryRcdOpt*) {
+    return -1;
+}
+
+}  // namespace
+
 void FillOvSmsVideoDevSDK(VideoDevSDK* sdk) {
-    // the server relays no vendor-format stream to a callback and has no
-    // pan-tilt-zoom channel, but answers the slots without an error
-    sdk->GetLiveChan = [](OV::ChanOpt*) { return boost::shared_ptr<OV::LiveChan>(); };
-    sdk->GetLiveSubChan = [](OV::ChanOpt*) { return boost::shared_ptr<OV::LiveChan>(); };
-    sdk->GetLiveH264Chan = [](OV::ChanOpt* opt) -> boost::shared_ptr<OV::LiveChan> { return KelSdkChan::Open(opt, 0); };
-    sdk->GetLiveH264SubChan = [](OV::ChanOpt* opt) -> boost::shared_ptr<OV::LiveChan> {
-        return KelSdkChan::Open(opt, 1);
-    };
-    sdk->GetPtzChan = [](OV::ChanOpt*) { return boost::shared_ptr<OV::PtzChan>(); };
-    sdk->EnumHostChan = [](OV::HostOpt*, NodeCallback) -> int32_t { return 0; };
-    sdk->QueryRcd = [](OV::QueryRcdOpt*) -> int32_t { return -1; };
+    sdk->GetLiveChan = &NoLiveChan;
+    sdk->GetLiveSubChan = &NoLiveChan;
+    sdk->GetLiveH264Chan = &H264Chan;
+    sdk->GetLiveH264SubChan = &H264SubChan;
+    sdk->GetPtzChan = &NoPtzChan;
+    sdk->EnumHostChan = &NoHostChans;
+    sdk->QueryRcd = &NoRecordChannels;
     sdk->RealPlay = &SmsRealPlay;
     sdk->FindFile = &SmsFindFile;
     sdk->PlayBackByTime = &SmsPlayBackByTime;
