@@ -78,16 +78,16 @@ struct PlaybackJob::State {
         }
     }
 
-    void deliver(const RangeCursor::Block& block) {
-        // the receiver may write into its block
-        std::vector<uint8_t> scratch(block.data, block.data + block.size);
+    // `scratch` is the block's own copy: a seek may replace the range, and
+    // with it the bytes a block points into, while the receiver runs; the
+    // receiver may also write into it.
+    void deliver(std::vector<uint8_t>& scratch, int64_t atMs) {
         try {
             if (receiver) {
                 receiver(scratch.data(), uint32_t(scratch.size()));
             }
             if (progress) {
-                progress(uint32_t((whole.toMs() - whole.fromMs()) / 1000),
-                         uint32_t((block.atMs - whole.fromMs()) / 1000));
+                progress(uint32_t((whole.toMs() - whole.fromMs()) / 1000), uint32_t((atMs - whole.fromMs()) / 1000));
             }
         } catch (...) {
             vendorsim::StreamPump::noteEscapedException();
@@ -98,10 +98,14 @@ struct PlaybackJob::State {
         for (;;) {
             RangeCursor::Block block;
             bool more = false;
+            std::vector<uint8_t> bytes;
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 seeked = false;
                 more = range.next(block);
+                if (more) {
+                    bytes.assign(block.data, block.data + block.size);
+                }
             }
             if (!more) {
                 return;
@@ -113,7 +117,7 @@ struct PlaybackJob::State {
                 }
                 continue;  // a seek: the range starts again where it points
             }
-            deliver(block);
+            deliver(bytes, block.atMs);
             std::lock_guard<std::mutex> lock(mutex);
             shownMs = block.atMs;
             ++sent;
