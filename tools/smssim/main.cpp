@@ -42,6 +42,7 @@ const char* const kUsage =
     "  SIGUSR1  close every stream connection\n"
     "  SIGUSR2  stall every stream connection (write nothing) for --stall-ms\n"
     "  SIGHUP   restart: close everything, listen again on the same port\n"
+    "           (after --restart-pause)\n"
     "\n"
     "options (applied after --config, in this order):\n"
     "  --config FILE         JSON configuration (comments allowed), see below\n"
@@ -66,6 +67,8 @@ const char* const kUsage =
     "  --drop-after N        close each stream connection after N frames\n"
     "  --stall-after N       stall each stream connection after N frames\n"
     "  --stall-ms MS         how long a stall lasts (default 20000)\n"
+    "  --restart-pause MS    how long a restart leaves the port closed, as a\n"
+    "                        server coming back takes (default 0)\n"
     "  --quiet               print only the listening line\n"
     "\n"
     "JSON configuration:\n"
@@ -207,6 +210,12 @@ smssim::SimConfig configFrom(int argc, char** argv, bool* quiet) {
                 static_cast<uint64_t>(n);
         } else if (opt == "--stall-ms") {
             config.streamFaults.stallMs = static_cast<int>(numberOf(value, opt));
+        } else if (opt == "--restart-pause") {
+            const long long ms = numberOf(value, opt);
+            if (ms < 0 || ms > 600000) {
+                throw UsageError(opt + " wants 0 to 600000");
+            }
+            config.streamFaults.restartPauseMs = static_cast<int>(ms);
         } else {
             throw UsageError("unknown option " + opt);
         }
@@ -255,7 +264,7 @@ int main(int argc, char** argv) {
                     server.stallStreams(stallMs);
                 } else {
                     std::printf("smssim: restarting\n");
-                    server.restart();
+                    server.restart(config.streamFaults.restartPauseMs);
                     std::printf("smssim: listening on %s\n", server.address().c_str());
                 }
                 std::fflush(stdout);

@@ -51,19 +51,20 @@ void RelaySource::onFrame(OV::StreamFrame* frame) {
     if (closed_) {
         return;
     }
-    ++framesIn_;
+    const uint64_t seq = ++framesIn_;
     if (frame->kind == OV::FRAME_VENDOR_HEADER) {
         header_ = msg;
         headerBytes_ = bytes;
+        headerSeq_ = seq;
     }
     // posted under the lock: once close() has returned nothing reaches the
     // server's executor, which may be gone by then
     boost::shared_ptr<RelaySource> self = shared_from_this();
-    boost::asio::post(io_, [self, msg, bytes, key] { self->fanOut(msg, bytes, key); });
+    boost::asio::post(io_, [self, msg, bytes, key, seq] { self->fanOut(msg, bytes, key, seq); });
 }
 
-void RelaySource::fanOut(const sms::KelMsgPtr& msg, std::size_t bytes, bool key) {
-    std::vector<boost::weak_ptr<SimConnection>> sinks;
+void RelaySource::fanOut(const sms::KelMsgPtr& msg, std::size_t bytes, bool key, uint64_t seq) {
+    std::vector<Sink> sinks;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (closed_) {
@@ -71,8 +72,11 @@ void RelaySource::fanOut(const sms::KelMsgPtr& msg, std::size_t bytes, bool key)
         }
         sinks = sinks_;
     }
-    for (const auto& weak : sinks) {
-        if (boost::shared_ptr<SimConnection> conn = weak.lock()) {
+    for (const Sink& sink : sinks) {
+        if (sink.headerSeqSent == seq) {
+            continue;
+        }
+        if (boost::shared_ptr<SimConnection> conn = sink.conn.lock()) {
             conn->sendMedia(msg, bytes, key);
         }
     }
@@ -94,6 +98,7 @@ void RelaySource::add(const boost::shared_ptr<SimConnection>& conn) {
         }
         sms::KelMsgPtr header;
         std::size_t headerBytes = 0;
+        uint64_t headerSeq = 0;
         bool late = false;
         {
             std::lock_guard<std::mutex> lock(self->mutex_);
@@ -101,9 +106,10 @@ void RelaySource::add(const boost::shared_ptr<SimConnection>& conn) {
                 return;
             }
             late = self->framesIn_ != 0;
-            self->sinks_.push_back(c);
             header = self->header_;
             headerBytes = self->headerBytes_;
+            headerSeq = self->headerSeq_;
+            self->sinks_.push_back(Sink{c, headerSeq});
         }
         if (header) {
             c->sendMedia(header, headerBytes, true);
@@ -117,8 +123,8 @@ void RelaySource::add(const boost::shared_ptr<SimConnection>& conn) {
 bool RelaySource::remove(uint64_t connection) {
     std::lock_guard<std::mutex> lock(mutex_);
     sinks_.erase(std::remove_if(sinks_.begin(), sinks_.end(),
-                                [connection](const boost::weak_ptr<SimConnection>& weak) {
-                                    boost::shared_ptr<SimConnection> conn = weak.lock();
+                                [connection](const Sink& sink) {
+                                    boost::shared_ptr<SimConnection> conn = sink.conn.lock();
                                     return !conn || conn->id() == connection;
                                 }),
                  sinks_.end());

@@ -43,18 +43,26 @@ public:
 
 private:
     void onFrame(OV::StreamFrame* frame);
-    void fanOut(const sms::KelMsgPtr& msg, std::size_t bytes, bool key);
+    void fanOut(const sms::KelMsgPtr& msg, std::size_t bytes, bool key, uint64_t seq);
+
+    struct Sink {
+        boost::weak_ptr<SimConnection> conn;
+        // the header frame this client was given on joining: its own
+        // fan-out step may still be queued and must not send it twice
+        uint64_t headerSeqSent;
+    };
 
     const DeviceKey key_;
     boost::asio::any_io_executor io_;
     mutable std::mutex mutex_;
     boost::shared_ptr<OV::LiveChan> chan_;
-    std::vector<boost::weak_ptr<SimConnection>> sinks_;
+    std::vector<Sink> sinks_;
     std::size_t members_ = 0;  // clients added, also those whose joining step is still queued
     sms::KelMsgPtr header_;
     std::size_t headerBytes_ = 0;
+    uint64_t headerSeq_ = 0;  // 0: no header seen
     bool closed_ = false;
-    uint64_t framesIn_ = 0;
+    uint64_t framesIn_ = 0;  // also the sequence number of the newest frame
 };
 
 }  // namespace smssim

@@ -160,6 +160,9 @@ SimConfig parseSimConfig(const std::string& json, SimConfig config) {
         config.streamFaults.dropAfterFrames = static_cast<uint64_t>(drop);
         config.streamFaults.stallAfterFrames = static_cast<uint64_t>(stall);
         config.streamFaults.stallMs = static_cast<int>(number(f, "stallMs", config.streamFaults.stallMs));
+        const int64_t pause = number(f, "restartPauseMs", 0);
+        need(pause >= 0 && pause <= 600000, "\"restartPauseMs\" lies within 0..600000");
+        config.streamFaults.restartPauseMs = static_cast<int>(pause);
     }
     return config;
 }

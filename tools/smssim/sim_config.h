@@ -75,6 +75,7 @@ struct StreamFaults {
     uint64_t dropAfterFrames = 0;   // close the connection after this many
     uint64_t stallAfterFrames = 0;  // then stop writing to it for stallMs
     int stallMs = 20000;
+    int restartPauseMs = 0;  // how long a restart leaves the port closed
 };
 
 struct SimConfig {

@@ -16,7 +16,8 @@ clip=$3
 work=$4
 fresh_folder "$work"
 
-start_smssim "$smssim" "$work/smssim.txt" --quiet \
+# a restart leaves the port closed for 1.5 s: the gap is one a watcher sees
+start_smssim "$smssim" "$work/smssim.txt" --quiet --restart-pause 1500 \
   --channel "cam1=hik,127.0.0.1:8000,admin,12345,1" --channel "clip=file,,,,$clip"
 login=(--addr "$sim_addr" --password 12345)
 recorder=(--dev-type hik --dev-addr 127.0.0.1:8000 --dev-user admin --dev-pass 12345 --chan 1)
@@ -80,8 +81,8 @@ wait "$watcher" || fail "sms-live across a restart: $(cat "$work/restart.txt")"
 summary=$(tail -n 1 "$work/restart.txt")
 [[ "$summary" == *", 1 re-connection(s)" ]] || fail "sms-live across a restart: $summary"
 frames=$(frames_of "$work/restart.txt")
-# 12 s at 25 a second, less the seconds without the server (up to a
-# heartbeat and a login on a loaded machine): at least 3 s of pictures
+# 12 s at 25 a second, less the seconds without the server (its pause, then
+# up to a heartbeat and a login on a loaded machine): at least 3 s of pictures
 [ "$frames" -ge 75 ] || fail "too few frames across a restart: $summary"
 
 echo "the chain recorder -> smssim -> client -> ovctl: all checks passed"
