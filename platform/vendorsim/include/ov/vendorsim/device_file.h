@@ -45,7 +45,8 @@ DeviceBasics ReadDeviceBasics(const Json::Value& v, int32_t defaultPort);
 // The devices of a device file's "devices" array, each read by readDevice
 // (a function of one device object).
 template <class ReadDevice>
-auto ReadDeviceList(const std::string& text, ReadDevice readDevice) -> std::vector<decltype(readDevice(Json::Value()))> {
+auto ReadDeviceList(const std::string& text, ReadDevice readDevice)
+    -> std::vector<decltype(readDevice(Json::Value()))> {
     const Json::Value root = ParseJson(text);
     if (!root.isObject() || !root["devices"].isArray()) {
         throw std::runtime_error("the file needs a \"devices\" array");
