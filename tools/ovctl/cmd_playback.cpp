@@ -1,6 +1,7 @@
 // ovctl playback: plays a time range of a channel into a window (slot 11)
 // under control, or writes its stream to a file (slot 7).
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -211,11 +212,18 @@ int runPlayback(Args& args) {
         control(playback, kSeek, *o.seek);
     }
     int speedSteps = 0;
-    for (int i = 0; i < std::abs(o.speedSteps) && i < kMaxSpeedSteps; ++i) {
-        if (control(playback, o.speedSteps > 0 ? kFaster : kSlower) != -1) {
-            speedSteps += o.speedSteps > 0 ? 1 : -1;
+    // Some playbacks (those relayed by a management server) take a speed only
+    // once their first frame has come: the steps asked for are tried again
+    // on every turn until taken.
+    int stepsAsked = std::clamp(o.speedSteps, -kMaxSpeedSteps, kMaxSpeedSteps);
+    const auto stepTowardAsked = [&] {
+        while (stepsAsked != 0 && control(playback, stepsAsked > 0 ? kFaster : kSlower) != -1) {
+            const int step = stepsAsked > 0 ? 1 : -1;
+            speedSteps += step;
+            stepsAsked -= step;
         }
-    }
+    };
+    stepTowardAsked();
 
     StatusLine statusLine;
     InterruptScope interrupt;
@@ -229,6 +237,7 @@ int runPlayback(Args& args) {
     bool ended = false;
     for (;;) {
         std::this_thread::sleep_for(kPollEvery);
+        stepTowardAsked();
         const Clock::time_point now = Clock::now();
         bool quit = false;
         for (int key = keys.next(); key != -1; key = keys.next()) {

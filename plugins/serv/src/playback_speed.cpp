@@ -25,4 +25,16 @@ bool NextPlaybackSpeed(float current, int32_t command, float& next) {
     }
 }
 
+int32_t ControlPlaybackSpeed(float& speed, int32_t command, const boost::function<int32_t(float)>& apply) {
+    float next = 0.0f;
+    if (!NextPlaybackSpeed(speed, command, next)) {
+        return -1;
+    }
+    const int32_t result = apply(next);
+    if (result == 0) {
+        speed = next;
+    }
+    return result;
+}
+
 }  // namespace sms

@@ -19,13 +19,13 @@ void bindPlayBack(int32_t handle, PlayBack& playback) {
     // from one thread at a time, so it needs no lock
     const boost::shared_ptr<float> speed(new float(1.0f));
     playback.Control = [hd, speed](OvSmsPlayBackControlOpt* opt) -> int32_t {
-        float next = 0.0f;
-        if (opt == nullptr || !NextPlaybackSpeed(*speed, opt->command, next)) {
+        if (opt == nullptr) {
             return OV::OVSMS_FAILED;
         }
-        *speed = next;
-        KelSmsPlayBackSpeed set = {hd->handle(), next};
-        return KelSms_PlayBackSetSpeed(&set);
+        return ControlPlaybackSpeed(*speed, opt->command, [&hd](float next) {
+            KelSmsPlayBackSpeed set = {hd->handle(), next};
+            return KelSms_PlayBackSetSpeed(&set);
+        });
     };
     playback.GetOsdTime = [hd](OvSmsOsdTime* osd) -> int32_t {
         KelSmsPlayBackTime time = {hd->handle(), 0, 0, 0, 0, 0, 0};

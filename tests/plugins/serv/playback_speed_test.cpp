@@ -47,4 +47,37 @@ TEST(PlaybackSpeed, UnknownCommandsAreRefused) {
     }
 }
 
+// A step the playback refuses (before its first frame, say) is not counted:
+// the next step starts from the speed the playback really has.
+TEST(PlaybackSpeed, ARefusedStepKeepsTheSpeedThePlaybackHas) {
+    struct Case {
+        std::vector<int32_t> commands;
+        std::vector<int32_t> results;  // what the playback answers each call
+        std::vector<float> asked;      // the speed each call asked for
+        float end;
+    };
+    const Case cases[] = {
+        {{2, 2}, {-1, 0}, {2, 2}, 2},
+        {{2, 2, 2}, {0, -1, 0}, {2, 4, 4}, 4},
+        {{3, 0, 1}, {-1, -1, 0}, {0.5f, 0, 1}, 1},
+        {{7, 2}, {0}, {2}, 2},  // an unknown command asks nothing
+    };
+    for (const Case& c : cases) {
+        float speed = 1.0f;
+        std::vector<float> asked;
+        std::size_t call = 0;
+        for (int32_t command : c.commands) {
+            const int32_t result = sms::ControlPlaybackSpeed(speed, command, [&](float next) {
+                asked.push_back(next);
+                return c.results.at(call++);
+            });
+            if (command == 7) {
+                EXPECT_EQ(-1, result);
+            }
+        }
+        EXPECT_EQ(c.asked, asked);
+        EXPECT_EQ(c.end, speed);
+    }
+}
+
 }  // namespace

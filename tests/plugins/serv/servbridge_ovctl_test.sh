@@ -59,9 +59,12 @@ rc=0
 
 if [ -n "${DISPLAY:-}" ]; then
   "$ovctl" playback --type ovsms "${server[@]}" --chan cam1 --from "2024-05-01 11:00:00" --to "2024-05-01 11:00:10" \
-    --window --seconds 3 >"$work/playback.txt" || fail "playback: $(cat "$work/playback.txt")"
+    --window --speed 4 --seconds 3 >"$work/playback.txt" || fail "playback: $(cat "$work/playback.txt")"
   grep -q 'playback hik 127.0.0.1:8000 user "admin" chan "1"' "$work/sim.txt" ||
     fail "the server played nothing back: $(cat "$work/sim.txt")"
+  # asked before the first frame, which the relayed playback refuses: taken
+  # once the frames come
+  grep -q ", speed 4x" "$work/playback.txt" || fail "the speed was not taken: $(cat "$work/playback.txt")"
 fi
 # Neither key hands out a channel ovctl could decode: without a window it
 # says how to play them instead.
