@@ -246,7 +246,10 @@ private:
                 return;
             }
             decoderType_ = type;
-            if (window_ != 0 && decoder_->SetWnd(window_) != 0) {
+            // Some decoders start playing only when given a window: without
+            // one they are given none (0), so that there is a picture to
+            // capture all the same.
+            if (decoder_->SetWnd(window_) != 0 && window_ != 0) {
                 notes_ += "the stream-type " + std::to_string(type) + " decoder did not accept the window\n";
             }
             if (options_.record) {

@@ -94,6 +94,7 @@ RelayStats RelayHub::stats() const {
     s.opens = opens_;
     for (const auto& entry : sources_) {
         s.framesIn += entry.second->framesIn();
+        s.framesDropped += entry.second->framesDropped();
     }
     return s;
 }

@@ -21,6 +21,7 @@ struct RelayStats {
     std::size_t openChannels = 0;  // device channels running now
     uint64_t opens = 0;            // device channels opened so far
     uint64_t framesIn = 0;         // frames the running channels delivered
+    uint64_t framesDropped = 0;    // of those, dropped before the server's thread took them
 };
 
 // Starts the core on first use and ends it with the last user.

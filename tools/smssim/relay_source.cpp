@@ -56,6 +56,10 @@ void RelaySource::onFrame(OV::StreamFrame* frame) {
         header_ = msg;
         headerBytes_ = bytes;
         headerSeq_ = seq;
+        pending_.add(bytes);  // no decoder starts without it
+    } else if (pending_.admit(bytes, key) != FrameBudget::Admission::Taken) {
+        ++framesDropped_;
+        return;
     }
     // posted under the lock: once close() has returned nothing reaches the
     // server's executor, which may be gone by then
@@ -67,6 +71,7 @@ void RelaySource::fanOut(const sms::KelMsgPtr& msg, std::size_t bytes, bool key,
     std::vector<Sink> sinks;
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        pending_.release(bytes);
         if (closed_) {
             return;
         }
@@ -146,6 +151,11 @@ void RelaySource::close() {
 uint64_t RelaySource::framesIn() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return framesIn_;
+}
+
+uint64_t RelaySource::framesDropped() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return framesDropped_;
 }
 
 }  // namespace smssim

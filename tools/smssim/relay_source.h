@@ -15,6 +15,7 @@
 #include <boost/shared_ptr.hpp>
 #include <boost/weak_ptr.hpp>
 
+#include "frame_budget.h"
 #include "kel_msg.h"
 #include "media_frame.h"
 #include "sim_connection.h"
@@ -40,6 +41,14 @@ public:
 
     const DeviceKey& key() const { return key_; }
     uint64_t framesIn() const;
+    // frames the server's thread fell too far behind to hand on
+    uint64_t framesDropped() const;
+
+    // Frames handed from the device's thread to the server's and not yet
+    // shared out: beyond this the device's frames are dropped up to a key
+    // frame, so a server thread that falls behind does not grow the process.
+    static constexpr std::size_t kMaxPendingFrames = 1024;
+    static constexpr std::size_t kMaxPendingBytes = 64u << 20;
 
 private:
     void onFrame(OV::StreamFrame* frame);
@@ -63,6 +72,8 @@ private:
     uint64_t headerSeq_ = 0;  // 0: no header seen
     bool closed_ = false;
     uint64_t framesIn_ = 0;  // also the sequence number of the newest frame
+    FrameBudget pending_{kMaxPendingFrames, kMaxPendingBytes};
+    uint64_t framesDropped_ = 0;
 };
 
 }  // namespace smssim

@@ -89,30 +89,19 @@ void SimConnection::startStream(boost::shared_ptr<void> stream, const RelayLimit
     }
     stream_ = std::move(stream);
     streaming_ = true;
-    limits_ = limits;
+    budget_.setLimits(limits.queueFrames, limits.queueBytes);
     faults_ = faults;
-}
-
-bool SimConnection::roomFor(std::size_t bytes) const {
-    // an empty queue takes any frame, however large
-    return queuedFrames_ == 0 || (queuedFrames_ < limits_.queueFrames && queuedBytes_ + bytes <= limits_.queueBytes);
 }
 
 void SimConnection::sendMedia(const sms::KelMsgPtr& msg, std::size_t bytes, bool key) {
     if (!open_) {
         return;
     }
-    if (skipping_ && !key) {
+    const FrameBudget::Admission admission = budget_.admit(bytes, key);
+    if (admission != FrameBudget::Admission::Taken) {
+        mediaDropped_ += admission == FrameBudget::Admission::Overflow ? 1 : 0;
         return;
     }
-    skipping_ = false;
-    if (!roomFor(bytes)) {
-        skipping_ = true;  // a frame that refers to a lost one is no use
-        ++mediaDropped_;
-        return;
-    }
-    queuedFrames_ += 1;
-    queuedBytes_ += bytes;
     queue_.push_back(Queued{msg, false, true, bytes, nullptr});
     noteQueued();
     writeNext();
@@ -122,16 +111,15 @@ void SimConnection::sendPaced(const sms::KelMsgPtr& msg, std::size_t bytes, std:
     if (!open_) {
         return;
     }
-    queuedFrames_ += 1;
-    queuedBytes_ += bytes;
+    budget_.add(bytes);
     queue_.push_back(Queued{msg, false, true, bytes, std::move(written)});
     noteQueued();
     writeNext();
 }
 
 void SimConnection::noteQueued() {
-    if (queuedBytes_ > peakQueuedBytes_.load()) {
-        peakQueuedBytes_ = queuedBytes_;
+    if (budget_.bytes() > peakQueuedBytes_.load()) {
+        peakQueuedBytes_ = budget_.bytes();
     }
 }
 
@@ -197,8 +185,7 @@ void SimConnection::writeNext() {
             if (!q.media) {
                 continue;
             }
-            self->queuedFrames_ -= 1;
-            self->queuedBytes_ -= q.mediaBytes;
+            self->budget_.release(q.mediaBytes);
             if (q.written) {
                 q.written();
             }
@@ -215,8 +202,7 @@ void SimConnection::close() {
     open_ = false;
     streaming_ = false;
     queue_.clear();
-    queuedFrames_ = 0;
-    queuedBytes_ = 0;
+    budget_.clear();
     error_code ignored;
     socket_.shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
     socket_.close(ignored);

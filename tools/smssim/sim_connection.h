@@ -22,6 +22,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include "frame_budget.h"
 #include "frame_header.h"
 #include "kel_msg.h"
 #include "sim_config.h"
@@ -51,7 +52,7 @@ public:
     void sendMedia(const sms::KelMsgPtr& msg, std::size_t bytes, bool key);
     // A live source's first frame for this client: skipped up to a key frame
     // without counting as a loss, so a late viewer starts with a whole picture.
-    void skipToKey() { skipping_ = true; }
+    void skipToKey() { budget_.skipToKey(); }
     // Playback media: always queued; `written` runs once it is on the wire
     // (not when the connection closes first).
     void sendPaced(const sms::KelMsgPtr& msg, std::size_t bytes, std::function<void()> written);
@@ -76,7 +77,6 @@ private:
     void writeNext();
     void noteQueued();
     void noteWritten();
-    bool roomFor(std::size_t bytes) const;
 
     SimServer& server_;
     boost::asio::ip::tcp::socket socket_;
@@ -97,11 +97,8 @@ private:
 
     boost::shared_ptr<void> stream_;  // may hold no pointer, only its release
     bool streaming_ = false;
-    RelayLimits limits_;
     StreamFaults faults_;
-    std::size_t queuedFrames_ = 0;  // media waiting or in flight
-    std::size_t queuedBytes_ = 0;
-    bool skipping_ = false;  // until the next key frame
+    FrameBudget budget_{RelayLimits().queueFrames, RelayLimits().queueBytes};  // media waiting or in flight
     std::atomic<uint64_t> mediaSent_{0};
     std::atomic<uint64_t> mediaDropped_{0};
     std::atomic<std::size_t> peakQueuedBytes_{0};

@@ -1,7 +1,8 @@
 # ovctl live against the simulated Dahua recorder (OV_DHSIM_FILE comes from
 # the test): the H.264 it writes holds as many pictures of the clip's size as
 # asked for, and FFmpeg decodes them to the clip's own pictures; the plain
-# channel writes the recorder's bytes as they are.
+# channel writes the recorder's bytes as they are, and its decoder's picture
+# is captured without a window.
 #   cmake -DOVCTL=... -DCLIP=... -DSTREAM=... -DOUT_DIR=... -P ovctl_live_dahua.cmake
 
 function(probe file entries result)
@@ -53,7 +54,12 @@ if(NOT decoded STREQUAL expected)
   message(FATAL_ERROR "FFmpeg's pictures of ovctl live --h264 differ from the clip's")
 endif()
 
-ovctl_live(${OUT_DIR}/ovctl_live.dhav --seconds 2)
+# without a window too the decoder plays: its picture is captured
+ovctl_live(${OUT_DIR}/ovctl_live.dhav --seconds 2 --snapshot ${OUT_DIR}/ovctl_live.jpg)
+probe(${OUT_DIR}/ovctl_live.jpg "width,height" captured)
+if(NOT captured STREQUAL "${size}")
+  message(FATAL_ERROR "the snapshot without a window is ${captured}; the clip is ${size}")
+endif()
 file(SIZE ${OUT_DIR}/ovctl_live.dhav plain)
 file(SIZE ${STREAM} whole)
 if(plain LESS 1000)
