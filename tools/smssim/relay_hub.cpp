@@ -31,14 +31,22 @@ int32_t RelayHub::subscribe(const boost::shared_ptr<SimConnection>& conn, const 
             source = it->second;
         }
     }
-    if (!source) {
+    if (source) {
+        source->add(conn);
+    } else {
         source = boost::make_shared<RelaySource>(key, conn->executor());
+        // The client that opens the channel joins before it starts: its
+        // joining step then runs before any frame is shared out, so it gets
+        // the stream from its very first byte.
+        source->add(conn);
         try {
             source->open();
         } catch (const OV::ovnexception& e) {
+            source->close();
             *reason = std::string(e.message()) + " (" + std::to_string(e.code()) + ")";
             return -1;
         } catch (const std::exception& e) {
+            source->close();
             *reason = e.what();
             return -1;
         }
@@ -46,7 +54,6 @@ int32_t RelayHub::subscribe(const boost::shared_ptr<SimConnection>& conn, const 
         sources_[key] = source;
         ++opens_;
     }
-    source->add(conn);
     const uint64_t connection = conn->id();
     RelayHub* hub = this;
     *subscription = boost::shared_ptr<void>(static_cast<void*>(nullptr),

@@ -64,10 +64,11 @@ void RelaySource::onFrame(OV::StreamFrame* frame) {
     // posted under the lock: once close() has returned nothing reaches the
     // server's executor, which may be gone by then
     boost::shared_ptr<RelaySource> self = shared_from_this();
-    boost::asio::post(io_, [self, msg, bytes, key, seq] { self->fanOut(msg, bytes, key, seq); });
+    const bool header = seq == headerSeq_;
+    boost::asio::post(io_, [self, msg, bytes, key, seq, header] { self->fanOut(msg, bytes, key, seq, header); });
 }
 
-void RelaySource::fanOut(const sms::KelMsgPtr& msg, std::size_t bytes, bool key, uint64_t seq) {
+void RelaySource::fanOut(const sms::KelMsgPtr& msg, std::size_t bytes, bool key, uint64_t seq, bool header) {
     std::vector<Sink> sinks;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -76,6 +77,7 @@ void RelaySource::fanOut(const sms::KelMsgPtr& msg, std::size_t bytes, bool key,
             return;
         }
         sinks = sinks_;
+        mediaFannedOut_ += header ? 0 : 1;
     }
     for (const Sink& sink : sinks) {
         if (sink.headerSeqSent == seq) {
@@ -110,7 +112,10 @@ void RelaySource::add(const boost::shared_ptr<SimConnection>& conn) {
             if (self->closed_) {
                 return;
             }
-            late = self->framesIn_ != 0;
+            // Late only when media went out before it joined: frames posted
+            // and not yet shared out still reach it, in order after the
+            // header it is given here.
+            late = self->mediaFannedOut_ != 0;
             header = self->header_;
             headerBytes = self->headerBytes_;
             headerSeq = self->headerSeq_;

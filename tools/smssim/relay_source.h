@@ -52,7 +52,7 @@ public:
 
 private:
     void onFrame(OV::StreamFrame* frame);
-    void fanOut(const sms::KelMsgPtr& msg, std::size_t bytes, bool key, uint64_t seq);
+    void fanOut(const sms::KelMsgPtr& msg, std::size_t bytes, bool key, uint64_t seq, bool header);
 
     struct Sink {
         boost::weak_ptr<SimConnection> conn;
@@ -71,7 +71,8 @@ private:
     std::size_t headerBytes_ = 0;
     uint64_t headerSeq_ = 0;  // 0: no header seen
     bool closed_ = false;
-    uint64_t framesIn_ = 0;  // also the sequence number of the newest frame
+    uint64_t framesIn_ = 0;        // also the sequence number of the newest frame
+    uint64_t mediaFannedOut_ = 0;  // frames but headers shared out, on the server's thread
     FrameBudget pending_{kMaxPendingFrames, kMaxPendingBytes};
     uint64_t framesDropped_ = 0;
 };
