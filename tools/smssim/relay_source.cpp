@@ -51,11 +51,11 @@ void RelaySource::onFrame(OV::StreamFrame* frame) {
     if (closed_) {
         return;
     }
-    const uint64_t seq = ++framesIn_;
-    if (frame->kind == OV::FRAME_VENDOR_HEADER) {
+    ++framesIn_;
+    const bool header = frame->kind == OV::FRAME_VENDOR_HEADER;
+    if (header) {
         header_ = msg;
         headerBytes_ = bytes;
-        headerSeq_ = seq;
         pending_.add(bytes);  // no decoder starts without it
     } else if (pending_.admit(bytes, key) != FrameBudget::Admission::Taken) {
         ++framesDropped_;
@@ -64,70 +64,63 @@ void RelaySource::onFrame(OV::StreamFrame* frame) {
     // posted under the lock: once close() has returned nothing reaches the
     // server's executor, which may be gone by then
     boost::shared_ptr<RelaySource> self = shared_from_this();
-    const bool header = seq == headerSeq_;
-    boost::asio::post(io_, [self, msg, bytes, key, seq, header] { self->fanOut(msg, bytes, key, seq, header); });
+    boost::asio::post(io_, [self, msg, bytes, key, header] { self->fanOut(msg, bytes, key, header); });
 }
 
-void RelaySource::fanOut(const sms::KelMsgPtr& msg, std::size_t bytes, bool key, uint64_t seq, bool header) {
-    std::vector<Sink> sinks;
+void RelaySource::fanOut(const sms::KelMsgPtr& msg, std::size_t bytes, bool key, bool header) {
+    struct Send {
+        boost::shared_ptr<SimConnection> conn;
+        bool first;  // the client's first frame
+        bool late;
+    };
+    std::vector<Send> sends;
+    sms::KelMsgPtr lastHeader;
+    std::size_t lastHeaderBytes = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         pending_.release(bytes);
         if (closed_) {
             return;
         }
-        sinks = sinks_;
         mediaFannedOut_ += header ? 0 : 1;
-    }
-    for (const Sink& sink : sinks) {
-        if (sink.headerSeqSent == seq) {
-            continue;
+        for (Sink& sink : sinks_) {
+            if (boost::shared_ptr<SimConnection> conn = sink.conn.lock()) {
+                sends.push_back(Send{conn, sink.waitsForFirst, sink.late});
+                sink.waitsForFirst = false;
+            }
         }
-        if (boost::shared_ptr<SimConnection> conn = sink.conn.lock()) {
-            conn->sendMedia(msg, bytes, key);
+        lastHeader = header_;
+        lastHeaderBytes = headerBytes_;
+    }
+    for (const Send& send : sends) {
+        if (send.first && !header && lastHeader) {
+            // a decoder cannot start without the stream's header
+            send.conn->sendMedia(lastHeader, lastHeaderBytes, true);
+        }
+        if (send.first && send.late && !header) {
+            // a late client starts with a whole picture
+            send.conn->skipToKey();
+        }
+        send.conn->sendMedia(msg, bytes, key);
+        if (send.first && send.late && header) {
+            send.conn->skipToKey();
         }
     }
 }
 
 void RelaySource::add(const boost::shared_ptr<SimConnection>& conn) {
-    // joined by a posted step: the answer to the request, queued by the
-    // caller, goes first, and the header before any block posted after it
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ++members_;
+    // Joined at once, not by a posted step: frames the device's thread posts
+    // meanwhile may be run before a step posted from here, and would then be
+    // lost to the client that opened the channel. Fan-out runs on this same
+    // thread, so nothing reaches the client before the answer its caller
+    // queues on return.
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++members_;
+    if (!closed_) {
+        // late only when media went out before it joined: frames posted and
+        // not yet shared out still reach it, in order
+        sinks_.push_back(Sink{conn, true, mediaFannedOut_ != 0});
     }
-    boost::shared_ptr<RelaySource> self = shared_from_this();
-    boost::weak_ptr<SimConnection> weak = conn;
-    boost::asio::post(io_, [self, weak] {
-        boost::shared_ptr<SimConnection> c = weak.lock();
-        if (!c || !c->isOpen()) {
-            return;
-        }
-        sms::KelMsgPtr header;
-        std::size_t headerBytes = 0;
-        uint64_t headerSeq = 0;
-        bool late = false;
-        {
-            std::lock_guard<std::mutex> lock(self->mutex_);
-            if (self->closed_) {
-                return;
-            }
-            // Late only when media went out before it joined: frames posted
-            // and not yet shared out still reach it, in order after the
-            // header it is given here.
-            late = self->mediaFannedOut_ != 0;
-            header = self->header_;
-            headerBytes = self->headerBytes_;
-            headerSeq = self->headerSeq_;
-            self->sinks_.push_back(Sink{c, headerSeq});
-        }
-        if (header) {
-            c->sendMedia(header, headerBytes, true);
-        }
-        if (late) {
-            c->skipToKey();
-        }
-    });
 }
 
 bool RelaySource::remove(uint64_t connection) {

@@ -29,9 +29,9 @@ public:
     // Opens and starts the channel; throws what the core throws, and
     // OV::ovnexception-free failures as std::runtime_error.
     void open();
-    // On the server's thread, after the answer is queued. A vendor stream's
-    // header block, once seen, goes to a late client first: its decoder
-    // cannot start without it.
+    // On the server's thread, before the answer to the request is queued.
+    // A vendor stream's header block, once seen, goes to a late client
+    // first: its decoder cannot start without it.
     void add(const boost::shared_ptr<SimConnection>& conn);
     // true when nobody watches any more
     bool remove(uint64_t connection);
@@ -52,13 +52,12 @@ public:
 
 private:
     void onFrame(OV::StreamFrame* frame);
-    void fanOut(const sms::KelMsgPtr& msg, std::size_t bytes, bool key, uint64_t seq, bool header);
+    void fanOut(const sms::KelMsgPtr& msg, std::size_t bytes, bool key, bool header);
 
     struct Sink {
         boost::weak_ptr<SimConnection> conn;
-        // the header frame this client was given on joining: its own
-        // fan-out step may still be queued and must not send it twice
-        uint64_t headerSeqSent;
+        bool waitsForFirst;  // the header it may need goes before its first frame
+        bool late;           // joined after media went out: skips to a key frame
     };
 
     const DeviceKey key_;
@@ -66,12 +65,11 @@ private:
     mutable std::mutex mutex_;
     boost::shared_ptr<OV::LiveChan> chan_;
     std::vector<Sink> sinks_;
-    std::size_t members_ = 0;  // clients added, also those whose joining step is still queued
+    std::size_t members_ = 0;  // clients added and not yet removed
     sms::KelMsgPtr header_;
     std::size_t headerBytes_ = 0;
-    uint64_t headerSeq_ = 0;  // 0: no header seen
     bool closed_ = false;
-    uint64_t framesIn_ = 0;        // also the sequence number of the newest frame
+    uint64_t framesIn_ = 0;
     uint64_t mediaFannedOut_ = 0;  // frames but headers shared out, on the server's thread
     FrameBudget pending_{kMaxPendingFrames, kMaxPendingBytes};
     uint64_t framesDropped_ = 0;
