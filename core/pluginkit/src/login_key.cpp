@@ -50,5 +50,13 @@ std::string LoginKey(const std::string& host, const std::string& port, const std
     return keyPart(host) + ":" + keyPart(port) + "#" + keyPart(user) + "#" + keyPart(passw);
 }
 
+LoginTarget LoginTargetOf(const char* addr, const char* user, const char* passw, const char* defaultPort) {
+    LoginTarget t;
+    SplitAddress(TextOf(addr), defaultPort, t.host, t.port);
+    t.user = TextOf(user);
+    t.passw = TextOf(passw);
+    return t;
+}
+
 }  // namespace pluginkit
 }  // namespace OV

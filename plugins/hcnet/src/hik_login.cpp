@@ -12,10 +12,10 @@ OV::pluginkit::SharedLogins<LoginHD>& logins() {
     return l;
 }
 
-boost::shared_ptr<LoginHD> VendorLogin(const std::string& host, const std::string& port, const std::string& user,
-                                       const std::string& passw) {
+boost::shared_ptr<LoginHD> VendorLogin(const OV::pluginkit::LoginTarget& t) {
     HcDeviceInfo info = {};
-    const int32_t userId = NET_DVR_Login_V30(host.c_str(), PortNumber(port), user.c_str(), passw.c_str(), &info);
+    const int32_t userId =
+        NET_DVR_Login_V30(t.host.c_str(), PortNumber(t.port), t.user.c_str(), t.passw.c_str(), &info);
     if (userId == -1) {
         RaiseLastHikError();
         return boost::shared_ptr<LoginHD>();
@@ -33,13 +33,8 @@ boost::shared_ptr<LoginHD> VendorLogin(const std::string& host, const std::strin
 }  // namespace
 
 boost::shared_ptr<LoginHD> HikLogin(const char* addr, const char* user, const char* passw) {
-    std::string host;
-    std::string port;
-    SplitAddress(OV::pluginkit::TextOf(addr), host, port);
-    const std::string userText = OV::pluginkit::TextOf(user);
-    const std::string passwText = OV::pluginkit::TextOf(passw);
-    return logins().Get(OV::pluginkit::LoginKey(host, port, userText, passwText),
-                        [&] { return VendorLogin(host, port, userText, passwText); });
+    const OV::pluginkit::LoginTarget target = OV::pluginkit::LoginTargetOf(addr, user, passw, kDefaultPort);
+    return logins().Get(target.Key(), [&target] { return VendorLogin(target); });
 }
 
 }  // namespace hik

@@ -36,10 +36,7 @@ LoginHD::~LoginHD() {
 }
 
 std::string LoginKey(const char* addr, const char* user, const char* passw) {
-    std::string host;
-    std::string port;
-    OV::pluginkit::SplitAddress(OV::pluginkit::TextOf(addr), kDefaultPort, host, port);
-    return OV::pluginkit::LoginKey(host, port, OV::pluginkit::TextOf(user), OV::pluginkit::TextOf(passw));
+    return OV::pluginkit::LoginTargetOf(addr, user, passw, kDefaultPort).Key();
 }
 
 boost::shared_ptr<LoginHD> Login(const char* addr, const char* user, const char* passw) {

@@ -22,5 +22,18 @@ uint16_t PortNumber(const std::string& port);
 std::string LoginKey(const std::string& host, const std::string& port, const std::string& user,
                      const std::string& passw);
 
+// What a login is asked for: the address split (see SplitAddress), null texts
+// as empty ones.
+struct LoginTarget {
+    std::string host;
+    std::string port;
+    std::string user;
+    std::string passw;
+
+    std::string Key() const { return LoginKey(host, port, user, passw); }
+};
+
+LoginTarget LoginTargetOf(const char* addr, const char* user, const char* passw, const char* defaultPort);
+
 }  // namespace pluginkit
 }  // namespace OV
