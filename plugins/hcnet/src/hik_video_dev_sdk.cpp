@@ -20,6 +20,7 @@
 #include "hik_server_ops.h"
 
 namespace hik {
+
 void FillHikVideoDevSDK(VideoDevSDK* sdk) {
     using boost::placeholders::_1;
     sdk->GetLiveChan = boost::bind(&MakeLiveChan, _1, 0, true);
