@@ -1,7 +1,9 @@
 # Every plug-in includes only its own files: each quoted include of
 # plugins/<make>/src names a file of that same folder, and no include names
-# plugins/ (another plug-in's files), whatever the include path.
-#   cmake -DPLUGINS_DIR=<source>/plugins -P plugin_includes.cmake
+# plugins/ (another plug-in's files), whatever the include path. What the
+# plug-ins share (core/pluginkit) knows no plug-in and no vendor: none of its
+# includes names plugins/ or a vendor stand-in's headers.
+#   cmake -DPLUGINS_DIR=<source>/plugins [-DPLUGINKIT_DIR=<source>/core/pluginkit] -P plugin_includes.cmake
 
 file(GLOB makes LIST_DIRECTORIES true RELATIVE ${PLUGINS_DIR} ${PLUGINS_DIR}/*)
 set(problems "")
@@ -29,8 +31,23 @@ endforeach()
 if(checked EQUAL 0)
   message(FATAL_ERROR "no plug-in source found under ${PLUGINS_DIR}")
 endif()
+if(PLUGINKIT_DIR)
+  file(GLOB_RECURSE kit_sources ${PLUGINKIT_DIR}/*.cpp ${PLUGINKIT_DIR}/*.h)
+  if(NOT kit_sources)
+    message(FATAL_ERROR "no source found under ${PLUGINKIT_DIR}")
+  endif()
+  foreach(source ${kit_sources})
+    math(EXPR checked "${checked} + 1")
+    file(STRINGS ${source} lines REGEX "^[ \t]*#[ \t]*include")
+    foreach(line ${lines})
+      if(line MATCHES "plugins/|hcnetsdk/|playctrl/|dhnetsdk/|dhplay/|dhanalyzer/|servclient")
+        list(APPEND problems "${source}: ${line}")
+      endif()
+    endforeach()
+  endforeach()
+endif()
 if(problems)
   list(JOIN problems "\n" text)
   message(FATAL_ERROR "includes outside the plug-in's own files:\n${text}")
 endif()
-message(STATUS "${checked} plug-in files include only their own files")
+message(STATUS "${checked} plug-in and plug-in kit files include only what they may")

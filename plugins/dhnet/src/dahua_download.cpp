@@ -4,7 +4,8 @@
 
 #include <dhnetsdk/dhnet_sdk.h>
 
-#include "channel_number.h"
+#include <ov/pluginkit/channel_number.h>
+
 #include "dahua_error_text.h"
 #include "dahua_login.h"
 #include "dahua_rcd_time.h"
@@ -41,7 +42,7 @@ int32_t DownLoadHD::GetPos(float& percent) const {
 
 int32_t DownloadByTime(OvSmsDownloadByTimeOpt* opt, DownLoad& record) {
     int32_t channel = 0;
-    if (opt == nullptr || opt->path == nullptr || !ChannelNumber(opt->chan, &channel)) {
+    if (opt == nullptr || opt->path == nullptr || !OV::pluginkit::ChannelNumber(opt->chan, &channel)) {
         return OV::OVSMS_DOWNLOAD_REFUSED;
     }
     boost::shared_ptr<LoginHD> login = DahuaLogin(opt->addr, opt->user, opt->passw);

@@ -3,13 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include <boost/date_time/posix_time/posix_time.hpp>
-
 #include <ov/ovnexception.h>
+#include <ov/pluginkit/channel_number.h>
 
 #include <dhnetsdk/dhnet_sdk.h>
 
-#include "channel_number.h"
 #include "dahua_error_text.h"
 #include "dahua_login.h"
 
@@ -20,10 +18,6 @@ namespace {
 const uint32_t kStartWaitMs = 10000;
 
 }  // namespace
-
-int64_t TimeOfDayMs() {
-    return boost::posix_time::microsec_clock::local_time().time_of_day().total_microseconds() / 1000;
-}
 
 DahuaLiveChan::DahuaLiveChan(boost::shared_ptr<LoginHD> login, int32_t channel, int32_t streamType, bool passThrough)
     : channel_(channel),
@@ -145,7 +139,7 @@ void DahuaLiveChan::OnAnalyzerData(int32_t, uint32_t, uint8_t* data, uint32_t si
 
 boost::shared_ptr<OV::LiveChan> MakeLiveChan(OV::ChanOpt* opt, int32_t streamType, bool passThrough) {
     int32_t channel = 0;
-    if (opt == nullptr || !ChannelNumber(opt->chan, &channel)) {
+    if (opt == nullptr || !OV::pluginkit::ChannelNumber(opt->chan, &channel)) {
         return boost::shared_ptr<OV::LiveChan>();
     }
     boost::shared_ptr<LoginHD> login = DahuaLogin(opt->addr, opt->user, opt->passw);

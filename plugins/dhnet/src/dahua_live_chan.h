@@ -7,6 +7,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include <ov/contracts.h>
+#include <ov/pluginkit/frame_clock.h>
 
 #include <dhanalyzer/stream_analyzer.h>
 
@@ -59,7 +60,7 @@ private:
 // decimal channel number.
 boost::shared_ptr<OV::LiveChan> MakeLiveChan(OV::ChanOpt* opt, int32_t streamType, bool passThrough);
 
-// Milliseconds since local midnight.
-int64_t TimeOfDayMs();
+// Milliseconds since local midnight, the stamp of each block handed on.
+using OV::pluginkit::TimeOfDayMs;
 
 }  // namespace dahua

@@ -1,8 +1,20 @@
 #include "dahua_play_dec.h"
 
-#include "jpeg_data_imp.h"
+#include <ov/pluginkit/jpeg_capture.h>
+#include <ov/pluginkit/player_speed.h>
 
 namespace dahua {
+namespace {
+
+// The player's calls for the shared speed steps.
+struct DhPlaySpeed {
+    static void Pause(int32_t port, bool paused) { PLAY_Pause(port, paused ? 1 : 0); }
+    static void Play(int32_t port, OV::WindowHandle window) { PLAY_Play(port, window); }
+    static void Fast(int32_t port) { PLAY_Fast(port); }
+    static void Slow(int32_t port) { PLAY_Slow(port); }
+};
+
+}  // namespace
 
 boost::shared_ptr<DahuaPlayDec> DahuaPlayDec::Create(int32_t streamType, uint32_t openMode) {
     int32_t port = -1;
@@ -27,9 +39,6 @@ DahuaPlayDec::~DahuaPlayDec() {
         PLAY_CloseStream(port_);
     }
     PLAY_ReleasePort(port_);
-    if (file_) {
-        std::fclose(file_);
-    }
 }
 
 int32_t DahuaPlayDec::SetWnd(OV::WindowHandle wnd) {
@@ -48,37 +57,23 @@ int32_t DahuaPlayDec::InputData(const uint8_t* data, int32_t len) {
     if (PLAY_InputData(port_, data, static_cast<uint32_t>(len)) != DHPLAY_TRUE && openMode_ == DHPLAY_STREAM_FILE) {
         return -1;
     }
-    record(data, static_cast<uint32_t>(len));
+    recording_.Write(data, static_cast<uint32_t>(len));
     return 0;
 }
 
-void DahuaPlayDec::record(const uint8_t* data, uint32_t len) {
-    std::lock_guard<std::mutex> lock(recordMutex_);
-    if (file_) {
-        std::fwrite(data, 1, len, file_);
-    }
-}
-
 boost::shared_ptr<OV::JpegData> DahuaPlayDec::Capture() {
-    return CaptureJpeg(port_, kJpegQuality);
+    const int32_t port = port_;
+    return OV::pluginkit::CaptureJpeg([port](uint8_t* buffer, uint32_t bufferSize, uint32_t* jpegSize) {
+        return PLAY_GetPicJPEG(port, buffer, bufferSize, jpegSize, kJpegQuality);
+    });
 }
 
 int32_t DahuaPlayDec::StartSave(const char* path) {
-    std::lock_guard<std::mutex> lock(recordMutex_);
-    if (file_) {
-        return 0;
-    }
-    // the stream is whole frames with their own headers: the file needs no header of its own
-    file_ = path ? std::fopen(path, "wb") : nullptr;
-    return file_ ? 0 : -1;
+    return recording_.Start(path);
 }
 
 int32_t DahuaPlayDec::StopSave() {
-    std::lock_guard<std::mutex> lock(recordMutex_);
-    if (file_) {
-        std::fclose(file_);
-        file_ = nullptr;
-    }
+    recording_.Stop();
     return 0;
 }
 
@@ -91,39 +86,7 @@ int32_t DahuaPlayDec::CloseSound() {
 }
 
 int32_t DahuaPlayDec::SetSpeed(float factor) {
-    // Play returns the player to normal speed, so each setting starts there
-    // and counts its steps from it; the decoder keeps no speed of its own.
-    if (factor <= 0.0625f) {
-        PLAY_Pause(port_, 1);
-        return 0;
-    }
-    int steps = 0;  // negative: slower
-    if (factor <= 0.125f) {
-        steps = -3;
-    } else if (factor <= 0.25f) {
-        steps = -2;
-    } else if (factor <= 0.5f) {
-        steps = -1;
-    } else if (factor < 2.0f) {
-        steps = 0;
-    } else if (factor < 4.0f) {
-        steps = 1;
-    } else if (factor < 8.0f) {
-        steps = 2;
-    } else if (factor >= 8.0f) {
-        steps = 3;
-    } else {
-        return 0;  // not a number: nothing changes
-    }
-    PLAY_Pause(port_, 0);
-    PLAY_Play(port_, window_);
-    for (int i = 0; i < steps; ++i) {
-        PLAY_Fast(port_);
-    }
-    for (int i = 0; i > steps; --i) {
-        PLAY_Slow(port_);
-    }
-    return 0;
+    return OV::pluginkit::SetPlayerSpeed<DhPlaySpeed>(port_, window_, factor);
 }
 
 int64_t DahuaPlayDec::GetPlayedTime() {

@@ -2,8 +2,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <cstdio>
-#include <mutex>
 
 #include <boost/noncopyable.hpp>
 #include <boost/shared_ptr.hpp>
@@ -11,6 +9,7 @@
 #include <dhplay/dhplay.h>
 
 #include <ov/contracts.h>
+#include <ov/pluginkit/stream_recording.h>
 
 namespace dahua {
 
@@ -20,7 +19,7 @@ namespace dahua {
 // recorded to a file meanwhile.
 //
 // InputData runs on the thread that delivers the stream, StartSave and
-// StopSave on the host's; the recording file is guarded by one mutex.
+// StopSave on the host's; the recording keeps its file under its own lock.
 // Capture, sound and speed go straight to the player.
 class DahuaPlayDec : boost::noncopyable {
 public:
@@ -56,14 +55,13 @@ public:
 
 private:
     DahuaPlayDec(int32_t port, uint32_t openMode) : port_(port), openMode_(openMode) {}
-    void record(const uint8_t* data, uint32_t len);
 
     const int32_t port_;
     bool streamOpen_ = false;
     std::atomic<bool> playing_{false};
     std::atomic<OV::WindowHandle> window_{0};
-    std::FILE* file_ = nullptr;
-    std::mutex recordMutex_;
+    // the stream is whole frames with their own headers: the file needs no header of its own
+    OV::pluginkit::StreamRecording recording_;
     const uint32_t openMode_;
 };
 

@@ -4,7 +4,8 @@
 
 #include <dhnetsdk/dhnet_sdk.h>
 
-#include "channel_number.h"
+#include <ov/pluginkit/channel_number.h>
+
 #include "dahua_error_text.h"
 #include "dahua_login.h"
 #include "dahua_rcd_time.h"
@@ -127,7 +128,7 @@ int32_t PlayBackHD::GetOsdTime(OvSmsOsdTime* osd) {
 
 int32_t PlayBackByTime(OvSmsPlayBackByTimeOpt* opt, PlayBack& record) {
     int32_t channel = 0;
-    if (opt == nullptr || !ChannelNumber(opt->chan, &channel)) {
+    if (opt == nullptr || !OV::pluginkit::ChannelNumber(opt->chan, &channel)) {
         return OV::OVSMS_PLAYBACK_REFUSED;
     }
     boost::shared_ptr<LoginHD> login = DahuaLogin(opt->addr, opt->user, opt->passw);

@@ -1,32 +1,17 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
-#include <functional>
-#include <mutex>
 
 #include <boost/shared_ptr.hpp>
 
 #include <dhnetsdk/dhnet_sdk.h>
 
 #include <ov/contracts.h>
+#include <ov/pluginkit/paused_feed.h>
 
 #include "login_hd.h"
 
 namespace dahua {
-
-// Holds the vendor's playback thread while a record channel is paused.
-class RcdPause {
-public:
-    // Returns at once unless paused; then waits for Set(false).
-    void Wait();
-    void Set(bool paused);
-
-private:
-    bool paused_ = false;
-    std::mutex mutex_;
-    std::condition_variable resumed_;
-};
 
 // The RcdChan of GetRcdChan: a recorder playback of a time range, made only at
 // Start, whose stream goes to the host's callback on the vendor's thread.
@@ -46,20 +31,15 @@ public:
     void Resume() override;
 
 private:
-    typedef std::function<void(uint8_t*, uint32_t)> Handler;
-
     static int32_t OnData(int32_t handle, uint32_t dataType, uint8_t* data, uint32_t size, void* user);
     static void OnProgress(int32_t handle, uint32_t total, uint32_t done, void* user);
-    void SetGate(bool paused);
 
     int32_t handle_ = 0;
     boost::shared_ptr<LoginHD> login_;
-    std::mutex mutex_;  // guards handler_ and gate_, never held while delivering
-    Handler handler_;
+    OV::pluginkit::PausedFeed feed_;
     const int32_t channel_;
     const DhTime begin_;
     const DhTime end_;
-    boost::shared_ptr<RcdPause> gate_;
 };
 
 // Slot 7: a record channel of the option's channel and time range, or empty

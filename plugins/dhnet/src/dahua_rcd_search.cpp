@@ -5,7 +5,9 @@
 
 #include <boost/make_shared.hpp>
 
-#include "channel_number.h"
+#include <ov/pluginkit/channel_number.h>
+#include <ov/pluginkit/find_data.h>
+
 #include "dahua_error_text.h"
 #include "dahua_login.h"
 #include "dahua_rcd_time.h"
@@ -18,13 +20,6 @@ const uint32_t kSearchWaitMs = 10000;
 // The vendor's search handle of one window, or 0.
 int32_t OpenSearch(const LoginHD& login, int32_t channel, const std::pair<DhTime, DhTime>& window) {
     return CLIENT_FindFile(login.loginId(), channel, 0, nullptr, &window.first, &window.second, 1, kSearchWaitMs);
-}
-
-OvSmsFindData ToFindData(const DhRecordFile& r) {
-    return OvSmsFindData{int32_t(r.begin.year),   int32_t(r.begin.month),  int32_t(r.begin.day),  int32_t(r.begin.hour),
-                         int32_t(r.begin.minute), int32_t(r.begin.second), int32_t(r.end.year),   int32_t(r.end.month),
-                         int32_t(r.end.day),      int32_t(r.end.hour),     int32_t(r.end.minute), int32_t(r.end.second),
-                         int64_t(r.size)};
 }
 
 // The output function of FindFile: the open searches, asked in window order.
@@ -43,7 +38,7 @@ struct FindIter {
                 continue;
             }
             if (out != nullptr) {
-                *out = ToFindData(record);
+                *out = OV::pluginkit::FindDataOf(ToDevTime(record.begin), ToDevTime(record.end), int64_t(record.size));
             }
             return OV::OVSMS_OK;
         }
@@ -79,7 +74,7 @@ std::vector<std::pair<DhTime, DhTime>> SearchWindows(const OV::DevTime& begin, c
 
 int32_t QueryRcd(OV::QueryRcdOpt* opt) {
     int32_t channel = 0;
-    if (opt == nullptr || !ChannelNumber(opt->chan, &channel)) {
+    if (opt == nullptr || !OV::pluginkit::ChannelNumber(opt->chan, &channel)) {
         return OV::OVSMS_FAILED;
     }
     boost::shared_ptr<LoginHD> login = DahuaLogin(opt->addr, opt->user, opt->passw);
@@ -107,7 +102,7 @@ int32_t QueryRcd(OV::QueryRcdOpt* opt) {
 
 int32_t FindFile(OvSmsFindFileOpt* opt, OvSmsFindIter& next) {
     int32_t channel = 0;
-    if (opt == nullptr || !ChannelNumber(opt->chan, &channel)) {
+    if (opt == nullptr || !OV::pluginkit::ChannelNumber(opt->chan, &channel)) {
         return OV::OVSMS_SEARCH_REFUSED;
     }
     boost::shared_ptr<LoginHD> login = DahuaLogin(opt->addr, opt->user, opt->passw);

@@ -7,18 +7,27 @@
 #include <dhnetsdk/dhnet_sdk.h>
 
 #include <ov/contracts.h>
+#include <ov/pluginkit/dev_time.h>
 
 namespace dahua {
 
 // Field by field, without checking: the recorder judges the times it is given.
-DhTime ToDhTime(const OV::DevTime& time);
-OV::DevTime ToDevTime(const DhTime& time);
+inline DhTime ToDhTime(const OV::DevTime& time) {
+    return OV::pluginkit::ToVendorTime<DhTime>(time);
+}
+inline OV::DevTime ToDevTime(const DhTime& time) {
+    return OV::pluginkit::VendorToDevTime(time);
+}
 
-// The time as a calendar value. An impossible date (day outside 1-31 or not in
-// its month, month outside 1-12, year outside 1400-10000) throws an
-// std::out_of_range; clock fields are taken as they come.
-boost::posix_time::ptime ToPtime(const OV::DevTime& time);
-boost::posix_time::ptime ToPtime(const DhTime& time);
-DhTime ToDhTime(const boost::posix_time::ptime& time);
+// The time as a calendar value; an impossible date throws an
+// std::out_of_range (see OV::pluginkit::ToPtime).
+using OV::pluginkit::ToDevTime;
+using OV::pluginkit::ToPtime;
+inline boost::posix_time::ptime ToPtime(const DhTime& time) {
+    return ToPtime(ToDevTime(time));
+}
+inline DhTime ToDhTime(const boost::posix_time::ptime& time) {
+    return ToDhTime(ToDevTime(time));
+}
 
 }  // namespace dahua

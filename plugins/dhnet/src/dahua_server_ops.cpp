@@ -12,7 +12,8 @@
 
 #include <dhnetsdk/dhnet_sdk.h>
 
-#include "channel_number.h"
+#include <ov/pluginkit/channel_number.h>
+
 #include "dahua_error_text.h"
 #include "dahua_login.h"
 
@@ -89,7 +90,7 @@ bool SetConfig(const LoginHD& login, uint32_t command, int32_t channel, const vo
 // The option's login and channel; false (with `result` set) when either is missing.
 template <class Opt>
 bool LoginAndChannel(const Opt* opt, boost::shared_ptr<LoginHD>& login, int32_t& channel, int32_t& result) {
-    if (opt == nullptr || !ChannelNumber(opt->chan, &channel)) {
+    if (opt == nullptr || !OV::pluginkit::ChannelNumber(opt->chan, &channel)) {
         result = OV::OVSMS_FAILED;
         return false;
     }

@@ -1,7 +1,5 @@
 #include "dahua_video_dev_sdk.h"
 
-#include <atomic>
-
 #include <boost/bind/bind.hpp>
 
 #include <dhnetsdk/dhnet_sdk.h>
@@ -20,8 +18,6 @@
 
 namespace dahua {
 namespace {
-
-std::atomic<int32_t> g_sdkUsers{0};
 
 // The vendor wants a handler for logins coming back; there is nothing to
 // do then, as the next operation on a login simply works again.
@@ -59,17 +55,13 @@ void FillDahuaVideoDevSDK(VideoDevSDK* sdk) {
     sdk->SetRcdPlan = &SetRcdPlan;
 }
 
-SdkUse::SdkUse() {
-    if (g_sdkUsers.fetch_add(1) == 0) {
-        CLIENT_Init(nullptr, nullptr);
-        CLIENT_SetAutoReconnect(&OnReconnect, nullptr);
-    }
+void DhNetLibrary::Start() {
+    CLIENT_Init(nullptr, nullptr);
+    CLIENT_SetAutoReconnect(&OnReconnect, nullptr);
 }
 
-SdkUse::~SdkUse() {
-    if (g_sdkUsers.fetch_sub(1) == 1) {
-        CLIENT_Cleanup();
-    }
+void DhNetLibrary::Stop() {
+    CLIENT_Cleanup();
 }
 
 }  // namespace dahua

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ov/pluginkit/library_use.h>
 #include <ov/videodevsdk.h>
 
 namespace dahua {
@@ -18,15 +19,16 @@ struct DahuaVideoDevSDK : VideoDevSDKMaker {
     }
 };
 
+// Starts the vendor library with a handler for logins coming back, and
+// cleans it up.
+struct DhNetLibrary {
+    static void Start();
+    static void Stop();
+};
+
 // Starts the vendor library when the first instance comes to life in this
 // plug-in file and cleans it up when the last one goes: the plug-in file
 // holds one for as long as it is loaded.
-class SdkUse {
-public:
-    SdkUse();
-    ~SdkUse();
-    SdkUse(const SdkUse&) = delete;
-    SdkUse& operator=(const SdkUse&) = delete;
-};
+typedef OV::pluginkit::LibraryUse<DhNetLibrary> SdkUse;
 
 }  // namespace dahua

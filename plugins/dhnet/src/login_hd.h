@@ -1,21 +1,18 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include <boost/noncopyable.hpp>
 #include <boost/shared_ptr.hpp>
 
+#include <ov/pluginkit/host_chans.h>
+
 namespace dahua {
+
+using OV::pluginkit::ChansImp;
 
 // The channels of a recorder as the core lists them: for channel i (from 0)
 // the name is the text of i and the id the text of i + 1.
-struct ChansImp {
-    std::vector<std::string> names;
-    std::vector<std::string> ids;
-};
-
 boost::shared_ptr<ChansImp> MakeChans(int32_t count);
 
 // One vendor login, shared by every channel and handle that needs the

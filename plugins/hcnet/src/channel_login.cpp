@@ -1,6 +1,7 @@
 #include "channel_login.h"
 
-#include "channel_number.h"
+#include <ov/pluginkit/channel_number.h>
+
 #include "hik_login.h"
 #include "hik_results.h"
 
@@ -8,7 +9,7 @@ namespace hik {
 
 ChannelLogin LoginForChannel(const char* addr, const char* user, const char* passw, const char* chan) {
     ChannelLogin l;
-    if (!ChannelNumber(chan, &l.channel)) {
+    if (!OV::pluginkit::ChannelNumber(chan, &l.channel)) {
         l.failure = -1;
         return l;
     }

@@ -6,7 +6,8 @@
 
 #include <hcnetsdk/hcnet_sdk.h>
 
-#include "channel_number.h"
+#include <ov/pluginkit/channel_number.h>
+
 #include "hik_error_text.h"
 #include "hik_login.h"
 #include "rcd_time.h"
@@ -30,7 +31,7 @@ int32_t DownLoadHD::GetPos(float& percent) const {
 
 int32_t DownloadByTime(OvSmsDownloadByTimeOpt* opt, DownLoad& record) {
     int32_t channel = 0;
-    if (opt == nullptr || opt->path == nullptr || !ChannelNumber(opt->chan, &channel)) {
+    if (opt == nullptr || opt->path == nullptr || !OV::pluginkit::ChannelNumber(opt->chan, &channel)) {
         return OV::OVSMS_DOWNLOAD_REFUSED;
     }
     boost::shared_ptr<LoginHD> login = HikLogin(opt->addr, opt->user, opt->passw);

@@ -3,9 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <boost/date_time/posix_time/posix_time.hpp>
+#include <ov/pluginkit/channel_number.h>
 
-#include "channel_number.h"
 #include "hik_error_text.h"
 #include "hik_login.h"
 
@@ -42,10 +41,6 @@ private:
     HikLiveChan& chan_;
     std::lock_guard<std::mutex> lock_;
 };
-
-int64_t TimeOfDayMs() {
-    return boost::posix_time::microsec_clock::local_time().time_of_day().total_microseconds() / 1000;
-}
 
 HikLiveChan::HikLiveChan(boost::shared_ptr<LoginHD> login, int32_t channel, int32_t streamType, bool passThrough)
     : login_(login),
@@ -144,7 +139,7 @@ void HikLiveChan::OnDemuxData(int32_t, uint32_t dataType, uint8_t* data, uint32_
 
 boost::shared_ptr<OV::LiveChan> MakeLiveChan(OV::ChanOpt* opt, int32_t streamType, bool passThrough) {
     int32_t channel = 0;
-    if (opt == nullptr || !ChannelNumber(opt->chan, &channel)) {
+    if (opt == nullptr || !OV::pluginkit::ChannelNumber(opt->chan, &channel)) {
         return boost::shared_ptr<OV::LiveChan>();
     }
     boost::shared_ptr<LoginHD> login = HikLogin(opt->addr, opt->user, opt->passw);

@@ -9,6 +9,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include <ov/contracts.h>
+#include <ov/pluginkit/frame_clock.h>
 
 #include <mpegps/mpeg2_demux.h>
 
@@ -62,7 +63,7 @@ private:
 // when the login failed without a vendor error code.
 boost::shared_ptr<OV::LiveChan> MakeLiveChan(OV::ChanOpt* opt, int32_t streamType, bool passThrough);
 
-// Milliseconds since local midnight.
-int64_t TimeOfDayMs();
+// Milliseconds since local midnight, the stamp of each block handed on.
+using OV::pluginkit::TimeOfDayMs;
 
 }  // namespace hik

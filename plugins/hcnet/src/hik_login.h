@@ -4,6 +4,8 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <ov/pluginkit/login_key.h>
+
 #include "login_hd.h"
 
 namespace hik {
@@ -12,11 +14,13 @@ namespace hik {
 const char* const kDefaultPort = "8000";
 
 // Splits "host[:port]" at its last colon.
-void SplitAddress(const std::string& addr, std::string& host, std::string& port);
+inline void SplitAddress(const std::string& addr, std::string& host, std::string& port) {
+    OV::pluginkit::SplitAddress(addr, kDefaultPort, host, port);
+}
 
 // The port number to hand the vendor: the decimal value of the text, or 0 (no
 // recorder listens there) when it does not fit in 16 bits.
-uint16_t PortNumber(const std::string& port);
+using OV::pluginkit::PortNumber;
 
 // The shared login to a recorder: the live one for this host, port, user and
 // password, or a new vendor login. Empty when the vendor refused without an

@@ -2,8 +2,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <cstdio>
-#include <mutex>
 
 #include <boost/noncopyable.hpp>
 #include <boost/shared_ptr.hpp>
@@ -11,6 +9,7 @@
 #include <playctrl/play_m4.h>
 
 #include <ov/contracts.h>
+#include <ov/pluginkit/stream_recording.h>
 
 namespace hik {
 
@@ -19,8 +18,9 @@ namespace hik {
 // header; the raw stream can be recorded to a file meanwhile, header first.
 //
 // InputData runs on the thread that delivers the stream, StartSave and
-// StopSave on the host's; the recording file, the header and the open state
-// are guarded by one mutex. Capture, sound and speed go straight to PlayCtrl.
+// StopSave on the host's; the recording keeps the file and the header under
+// its own lock, and only the stream's thread opens the stream. Capture, sound
+// and speed go straight to PlayCtrl.
 class HikPlayDec : boost::noncopyable {
 public:
     // The stream buffer PlayCtrl is given: the bound of what a recorded feeder
@@ -56,16 +56,12 @@ public:
 private:
     HikPlayDec(int32_t port, uint32_t openMode);
     int32_t open(const uint8_t* chunk);
-    void record(const uint8_t* data, uint32_t len);
 
     std::atomic<OV::WindowHandle> window_{0};
     const int32_t port_;
     bool open_ = false;
-    // the header the stream opened with; false when it opened without one
-    bool haveHeader_ = false;
-    uint8_t header_[PLAYM4_HEADER_SIZE] = {};
-    std::FILE* file_ = nullptr;
-    std::mutex mutex_;
+    // holds the header the stream opened with, if it opened with one
+    OV::pluginkit::StreamRecording recording_;
     const uint32_t openMode_;
 };
 

@@ -7,7 +7,8 @@
 
 #include <hcnetsdk/hcnet_sdk.h>
 
-#include "channel_number.h"
+#include <ov/pluginkit/channel_number.h>
+
 #include "hik_error_text.h"
 #include "hik_login.h"
 #include "hik_rcd_chan.h"
@@ -18,10 +19,6 @@ namespace {
 
 bool PlayControl(int32_t handle, uint32_t command) {
     return NET_DVR_PlayBackControl_V40(handle, command, nullptr, 0, nullptr, nullptr) != 0;
-}
-
-OV::DevTime ToDevTime(const boost::posix_time::ptime& time) {
-    return hik::ToDevTime(ToHcTime(time));
 }
 
 }  // namespace
@@ -152,7 +149,7 @@ int32_t PlayBackHD::GetOsdTime(OvSmsOsdTime* osd) {
 
 int32_t PlayBackByTime(OvSmsPlayBackByTimeOpt* opt, PlayBack& record) {
     int32_t channel = 0;
-    if (opt == nullptr || !ChannelNumber(opt->chan, &channel)) {
+    if (opt == nullptr || !OV::pluginkit::ChannelNumber(opt->chan, &channel)) {
         return OV::OVSMS_PLAYBACK_REFUSED;
     }
     // judged before the recorder is asked, so a rejected date leaves no

@@ -2,7 +2,8 @@
 
 #include <hcnetsdk/hcnet_sdk_ops.h>
 
-#include "channel_number.h"
+#include <ov/pluginkit/channel_number.h>
+
 #include "hik_error_text.h"
 #include "hik_login.h"
 
@@ -56,7 +57,7 @@ int32_t HikPtzChan::Control(OV::PtzAction* action) {
 
 boost::shared_ptr<OV::PtzChan> MakePtzChan(OV::ChanOpt* opt) {
     int32_t channel = 0;
-    if (opt == nullptr || !ChannelNumber(opt->chan, &channel)) {
+    if (opt == nullptr || !OV::pluginkit::ChannelNumber(opt->chan, &channel)) {
         return boost::shared_ptr<OV::PtzChan>();
     }
     boost::shared_ptr<LoginHD> login = HikLogin(opt->addr, opt->user, opt->passw);

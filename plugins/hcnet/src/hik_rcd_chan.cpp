@@ -2,13 +2,11 @@
 
 #include <cstring>
 
-#include <boost/make_shared.hpp>
-
 #include <hcnetsdk/hcnet_sdk.h>
 
-#include "channel_number.h"
+#include <ov/pluginkit/channel_number.h>
+
 #include "hik_error_text.h"
-#include "hik_live_chan.h"
 #include "hik_login.h"
 #include "rcd_time.h"
 
@@ -21,21 +19,6 @@ const uint32_t kStreamIdSize = 72;
 const int kFastForwardSteps = 4;
 
 }  // namespace
-
-void RcdPause::Wait() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    resumed_.wait(lock, [this] { return !paused_; });
-}
-
-void RcdPause::Set(bool paused) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        paused_ = paused;
-    }
-    if (!paused) {
-        resumed_.notify_all();
-    }
-}
 
 HcPlayCond PlayCondition(int32_t channel, const OV::DevTime& begin, const OV::DevTime& end, uintptr_t window) {
     HcPlayCond cond;
@@ -52,37 +35,12 @@ HcPlayCond PlayCondition(int32_t channel, const OV::DevTime& begin, const OV::De
 HikRcdChan::HikRcdChan(boost::shared_ptr<LoginHD> login, int32_t handle) : login_(login), handle_(handle) {}
 
 HikRcdChan::~HikRcdChan() {
-    SetGate(false);
+    feed_.SetPaused(false);
     NET_DVR_StopPlayBack(handle_);
 }
 
 int32_t HikRcdChan::SetCallback(OV::FrameCallback onFrame) {
-    const boost::shared_ptr<RcdPause> gate = boost::make_shared<RcdPause>();
-    Handler handler = [onFrame, gate](int32_t, uint32_t dataType, uint8_t* data, uint32_t size) {
-        gate->Wait();
-        OV::StreamFrame frame = {data,
-                                 int32_t(size),
-                                 dataType == HC_DATA_STREAM_HEADER ? OV::FRAME_VENDOR_HEADER : OV::FRAME_VENDOR_DATA,
-                                 TimeOfDayMs(),
-                                 0,
-                                 0,
-                                 1,
-                                 OV::STREAM_HIK};
-        if (!onFrame.empty()) {
-            onFrame(&frame);
-        }
-    };
-    boost::shared_ptr<RcdPause> old;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        old = gate_;
-        gate_ = gate;
-        handler_ = handler;
-    }
-    // a vendor thread held by the gate being replaced must not stay there
-    if (old) {
-        old->Set(false);
-    }
+    feed_.SetCallback(onFrame);
     return 0;
 }
 
@@ -103,48 +61,22 @@ int32_t HikRcdChan::Start() {
 }
 
 void HikRcdChan::Pause() {
-    SetGate(true);
+    feed_.SetPaused(true);
 }
 
 void HikRcdChan::Resume() {
-    SetGate(false);
+    feed_.SetPaused(false);
 }
 
-void HikRcdChan::SetGate(bool paused) {
-    try {
-        boost::shared_ptr<RcdPause> gate;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            gate = gate_;
-        }
-        // before SetCallback there is no gate and nothing to hold
-        if (gate) {
-            gate->Set(paused);
-        }
-    } catch (...) {
-    }
-}
-
-void HikRcdChan::OnData(int32_t handle, uint32_t dataType, uint8_t* data, uint32_t size, void* user) {
-    HikRcdChan* self = static_cast<HikRcdChan*>(user);
-    try {
-        Handler handler;
-        {
-            std::lock_guard<std::mutex> lock(self->mutex_);
-            handler = self->handler_;
-        }
-        // blocks before SetCallback have nobody to go to
-        if (handler) {
-            handler(handle, dataType, data, size);
-        }
-    } catch (...) {
-        // the vendor's thread must survive whatever the host's callback throws
-    }
+void HikRcdChan::OnData(int32_t, uint32_t dataType, uint8_t* data, uint32_t size, void* user) {
+    static_cast<HikRcdChan*>(user)->feed_.Deliver(
+        data, size, dataType == HC_DATA_STREAM_HEADER ? OV::FRAME_VENDOR_HEADER : OV::FRAME_VENDOR_DATA,
+        OV::STREAM_HIK);
 }
 
 boost::shared_ptr<OV::RcdChan> MakeRcdChan(OV::RcdChanOpt* opt) {
     int32_t channel = 0;
-    if (opt == nullptr || !ChannelNumber(opt->chan, &channel)) {
+    if (opt == nullptr || !OV::pluginkit::ChannelNumber(opt->chan, &channel)) {
         return boost::shared_ptr<OV::RcdChan>();
     }
     boost::shared_ptr<LoginHD> login = HikLogin(opt->addr, opt->user, opt->passw);

@@ -1,30 +1,15 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
-#include <functional>
-#include <mutex>
 
 #include <boost/shared_ptr.hpp>
 
 #include <ov/contracts.h>
+#include <ov/pluginkit/paused_feed.h>
 
 #include "login_hd.h"
 
 namespace hik {
-
-// Holds the vendor's playback thread while a record channel is paused.
-class RcdPause {
-public:
-    // Returns at once unless paused; then waits for Set(false).
-    void Wait();
-    void Set(bool paused);
-
-private:
-    bool paused_ = false;
-    std::mutex mutex_;
-    std::condition_variable resumed_;
-};
 
 // The RcdChan of GetRcdChan: a recorder playback of a time range, silent until
 // Start, whose stream goes to the host's callback on the vendor's thread.
@@ -43,16 +28,11 @@ public:
     void Resume() override;
 
 private:
-    typedef std::function<void(int32_t, uint32_t, uint8_t*, uint32_t)> Handler;
-
     static void OnData(int32_t handle, uint32_t dataType, uint8_t* data, uint32_t size, void* user);
-    void SetGate(bool paused);
 
     boost::shared_ptr<LoginHD> login_;
     const int32_t handle_;
-    std::mutex mutex_;  // guards handler_ and gate_, never held while delivering
-    Handler handler_;
-    boost::shared_ptr<RcdPause> gate_;
+    OV::pluginkit::PausedFeed feed_;
 };
 
 // Slot 7: a record channel of the option's channel and time range, or empty

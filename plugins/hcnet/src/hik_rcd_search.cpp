@@ -8,7 +8,9 @@
 
 #include <hcnetsdk/hcnet_sdk.h>
 
-#include "channel_number.h"
+#include <ov/pluginkit/channel_number.h>
+#include <ov/pluginkit/find_data.h>
+
 #include "hik_error_text.h"
 #include "hik_login.h"
 #include "rcd_time.h"
@@ -44,21 +46,7 @@ struct FindIter {
             return OV::OVSMS_NO_MORE;
         }
         if (out != nullptr) {
-            const OV::DevTime b = ToDevTime(data.begin);
-            const OV::DevTime e = ToDevTime(data.end);
-            *out = OvSmsFindData{b.year,
-                                 b.month,
-                                 b.day,
-                                 b.hour,
-                                 b.minute,
-                                 b.second,
-                                 e.year,
-                                 e.month,
-                                 e.day,
-                                 e.hour,
-                                 e.minute,
-                                 e.second,
-                                 int64_t(data.fileSize)};
+            *out = OV::pluginkit::FindDataOf(ToDevTime(data.begin), ToDevTime(data.end), int64_t(data.fileSize));
         }
         return OV::OVSMS_OK;
     }
@@ -84,7 +72,7 @@ int32_t FindFileHD::Next(HcFindData& data) {
 
 int32_t QueryRcd(OV::QueryRcdOpt* opt) {
     int32_t channel = 0;
-    if (opt == nullptr || !ChannelNumber(opt->chan, &channel)) {
+    if (opt == nullptr || !OV::pluginkit::ChannelNumber(opt->chan, &channel)) {
         return OV::OVSMS_FAILED;
     }
     boost::shared_ptr<LoginHD> login = HikLogin(opt->addr, opt->user, opt->passw);
@@ -108,7 +96,7 @@ int32_t QueryRcd(OV::QueryRcdOpt* opt) {
 
 int32_t FindFile(OvSmsFindFileOpt* opt, OvSmsFindIter& next) {
     int32_t channel = 0;
-    if (opt == nullptr || !ChannelNumber(opt->chan, &channel)) {
+    if (opt == nullptr || !OV::pluginkit::ChannelNumber(opt->chan, &channel)) {
         return OV::OVSMS_SEARCH_REFUSED;
     }
     boost::shared_ptr<LoginHD> login = HikLogin(opt->addr, opt->user, opt->passw);

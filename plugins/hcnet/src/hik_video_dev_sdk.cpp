@@ -1,7 +1,5 @@
 #include "hik_video_dev_sdk.h"
 
-#include <atomic>
-
 #include <boost/bind/bind.hpp>
 
 #include <hcnetsdk/hcnet_sdk.h>
@@ -22,11 +20,6 @@
 #include "hik_server_ops.h"
 
 namespace hik {
-namespace {
-
-std::atomic<int32_t> g_sdkUsers{0};
-
-}  // namespace
 
 void FillHikVideoDevSDK(VideoDevSDK* sdk) {
     using boost::placeholders::_1;
@@ -60,15 +53,9 @@ void FillHikVideoDevSDK(VideoDevSDK* sdk) {
     sdk->GetLivePlayDec = &MakeLivePlayDec;
 }
 
-SdkUse::SdkUse() {
-    if (g_sdkUsers.fetch_add(1) == 0) {
-        NET_DVR_Init();
-        NET_DVR_SetAudioMode(HC_AUDIO_MODE_SHARED);
-    }
-}
-
-SdkUse::~SdkUse() {
-    g_sdkUsers.fetch_sub(1);
+void HcNetLibrary::Start() {
+    NET_DVR_Init();
+    NET_DVR_SetAudioMode(HC_AUDIO_MODE_SHARED);
 }
 
 }  // namespace hik

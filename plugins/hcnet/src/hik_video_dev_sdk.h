@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ov/pluginkit/library_use.h>
 #include <ov/videodevsdk.h>
 
 namespace hik {
@@ -18,15 +19,15 @@ struct HikVideoDevSDK : VideoDevSDKMaker {
     }
 };
 
-// Starts the vendor library when the first instance comes to life in the
-// process; the plug-in file holds one for as long as it is loaded. The vendor
-// library is never cleaned up: other holders may still use it.
-class SdkUse {
-public:
-    SdkUse();
-    ~SdkUse();
-    SdkUse(const SdkUse&) = delete;
-    SdkUse& operator=(const SdkUse&) = delete;
+// Starts the vendor library with shared audio. It is never cleaned up: other
+// holders in the process may still use it.
+struct HcNetLibrary {
+    static void Start();
+    static void Stop() {}
 };
+
+// Starts the vendor library when the first instance comes to life; the
+// plug-in file holds one for as long as it is loaded.
+typedef OV::pluginkit::LibraryUse<HcNetLibrary> SdkUse;
 
 }  // namespace hik

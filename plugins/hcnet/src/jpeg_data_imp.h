@@ -1,41 +1,24 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include <boost/shared_ptr.hpp>
 
 #include <playctrl/play_m4.h>
 
-#include <ov/contracts.h>
+#include <ov/pluginkit/jpeg_capture.h>
 
 namespace hik {
 
-// A captured picture: the JPEG bytes PlayCtrl wrote and their count.
-class JpegDataImp final : public OV::JpegData {
-public:
-    JpegDataImp(boost::shared_ptr<std::vector<uint8_t>> buffer, int32_t size) : buffer_(buffer), size_(size) {}
-    const uint8_t* Data() const override { return buffer_->data(); }
-    int32_t Size() const override { return size_; }
-
-private:
-    boost::shared_ptr<std::vector<uint8_t>> buffer_;
-    int32_t size_;
-};
-
-// Room for a 1920x1080 picture at 1.5 bytes a pixel: enough for the usual
-// picture, so a capture mostly takes one call.
-const uint32_t kJpegBufferBytes = 3110400;
-// A picture that asks for more than this is not captured: a port claiming
-// more is broken, and the buffer must stay bounded.
-const uint32_t kJpegMaxBytes = 64u << 20;
+using OV::pluginkit::JpegDataImp;
+using OV::pluginkit::kJpegBufferBytes;
+using OV::pluginkit::kJpegMaxBytes;
 
 typedef int32_t (*GetJpegCall)(int32_t port, uint8_t* buffer, uint32_t bufferSize, uint32_t* jpegSize);
 
-// The picture the port shows now, or an empty pointer. A picture larger than
-// the usual buffer is taken again with the size PlayCtrl reports it needs (up
-// to kJpegMaxBytes); the picture may change between the two calls, so the
-// second may ask for more still, which is given once more.
+// The picture the PlayCtrl port shows now, or an empty pointer; a picture
+// larger than the usual buffer is taken again with the size PlayCtrl reports
+// it needs (see OV::pluginkit::CaptureJpeg).
 boost::shared_ptr<JpegDataImp> CaptureJpeg(int32_t port, GetJpegCall getJpeg = &PlayM4_GetJPEG);
 
 }  // namespace hik

@@ -1,22 +1,17 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include <boost/noncopyable.hpp>
 #include <boost/shared_ptr.hpp>
 
 #include <hcnetsdk/hcnet_sdk.h>
 
+#include <ov/pluginkit/host_chans.h>
+
 namespace hik {
 
-// The channels of a recorder: for each its number as decimal text, in the name
-// list and in the id list alike; analog channels first, then IP channels.
-struct ChansImp {
-    std::vector<std::string> names;
-    std::vector<std::string> ids;
-};
+using OV::pluginkit::ChansImp;
 
 // One vendor login, shared by every channel and handle that needs the recorder.
 // The last holder's release logs out, on whichever thread that happens.
@@ -37,8 +32,9 @@ private:
     boost::shared_ptr<ChansImp> chans_;
 };
 
-// Lists the channels of a fresh vendor login: the analog ones from the device
-// information, the IP ones from the IP-channel configuration, whose number of
+// Lists the channels of a fresh vendor login, each by its number as decimal
+// text, in the name list and in the id list alike: the analog ones from the
+// device information, the IP ones from the IP-channel configuration, whose number of
 // the first digital channel is returned through firstDigitalChan (0 when the
 // configuration could not be read).
 boost::shared_ptr<ChansImp> ListChannels(int32_t userId, const HcDeviceInfo& info, int32_t& firstDigitalChan);

@@ -5,19 +5,28 @@
 #include <hcnetsdk/hcnet_sdk.h>
 
 #include <ov/contracts.h>
+#include <ov/pluginkit/dev_time.h>
 
 namespace hik {
 
 // Field by field, without checking: the recorder judges the times it is given.
-HcTime ToHcTime(const OV::DevTime& time);
-OV::DevTime ToDevTime(const HcTime& time);
+inline HcTime ToHcTime(const OV::DevTime& time) {
+    return OV::pluginkit::ToVendorTime<HcTime>(time);
+}
+inline OV::DevTime ToDevTime(const HcTime& time) {
+    return OV::pluginkit::VendorToDevTime(time);
+}
 
-// The time as a calendar value. An impossible date (day outside 1-31 or not in
-// its month, month outside 1-12, year outside 1400-10000) throws an
-// std::out_of_range; clock fields are taken as they come.
-boost::posix_time::ptime ToPtime(const OV::DevTime& time);
-boost::posix_time::ptime ToPtime(const HcTime& time);
-HcTime ToHcTime(const boost::posix_time::ptime& time);
+// The time as a calendar value; an impossible date throws an
+// std::out_of_range (see OV::pluginkit::ToPtime).
+using OV::pluginkit::ToDevTime;
+using OV::pluginkit::ToPtime;
+inline boost::posix_time::ptime ToPtime(const HcTime& time) {
+    return ToPtime(ToDevTime(time));
+}
+inline HcTime ToHcTime(const boost::posix_time::ptime& time) {
+    return ToHcTime(ToDevTime(time));
+}
 
 // The search condition of a time range on a channel: every file type and lock
 // state, no card number, answered from the recorder's index.

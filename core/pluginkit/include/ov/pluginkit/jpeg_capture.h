@@ -1,15 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include <boost/shared_ptr.hpp>
 
-#include <dhplay/dhplay.h>
-
 #include <ov/contracts.h>
 
-namespace dahua {
+namespace OV {
+namespace pluginkit {
 
 // A captured picture: the JPEG bytes the player wrote and their count.
 class JpegDataImp final : public OV::JpegData {
@@ -30,12 +30,16 @@ const uint32_t kJpegBufferBytes = 3110400;
 // more is broken, and the buffer must stay bounded.
 const uint32_t kJpegMaxBytes = 64u << 20;
 
-typedef int32_t (*GetJpegCall)(int32_t port, uint8_t* buffer, uint32_t bufferSize, uint32_t* jpegLength,
-                               int32_t quality);
+// One call of a player's JPEG capture into buffer (bufferSize bytes): nonzero
+// when the picture was written, its size in *jpegSize; zero with the size the
+// picture needs when the buffer was too small.
+typedef std::function<int32_t(uint8_t* buffer, uint32_t bufferSize, uint32_t* jpegSize)> TakeJpeg;
 
-// The picture the port shows now at `quality`, or an empty pointer. A picture
-// larger than the usual buffer is taken again with the length the player
-// reports it needs (up to kJpegMaxBytes), rather than lost.
-boost::shared_ptr<JpegDataImp> CaptureJpeg(int32_t port, int32_t quality, GetJpegCall getJpeg = &PLAY_GetPicJPEG);
+// The picture the player shows now, or an empty pointer. A picture larger than
+// the usual buffer is taken again with the size the player reports it needs
+// (up to kJpegMaxBytes); the picture may change between the two calls, so the
+// second may ask for more still, which is given once more.
+boost::shared_ptr<JpegDataImp> CaptureJpeg(const TakeJpeg& take);
 
-}  // namespace dahua
+}  // namespace pluginkit
+}  // namespace OV

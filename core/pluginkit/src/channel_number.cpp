@@ -1,10 +1,11 @@
-#include "channel_number.h"
+#include <ov/pluginkit/channel_number.h>
 
 #include <charconv>
 #include <cstring>
 #include <system_error>
 
-namespace hik {
+namespace OV {
+namespace pluginkit {
 
 bool ChannelNumber(const char* text, int32_t* channel) {
     if (text == nullptr) {
@@ -15,4 +16,5 @@ bool ChannelNumber(const char* text, int32_t* channel) {
     return text != end && r.ptr == end && r.ec == std::errc() && *channel >= 0;
 }
 
-}  // namespace hik
+}  // namespace pluginkit
+}  // namespace OV
