@@ -2,9 +2,9 @@
 
 // What every face over the engine keeps: its ports, numbered 0 to Size - 1,
 // with the journal of its calls and the failures a test queues for them, and
-// the frame of one call on a port. A face instantiates these with its own
-// port record and error codes; linked into each face with hidden symbols,
-// every face library keeps its own table.
+// the frame of one call on a port. PortFace (port_face.h) instantiates these
+// with a face's port record and error codes; linked into each face with
+// hidden symbols, every face library keeps its own table.
 
 #include <atomic>
 #include <cstdint>
