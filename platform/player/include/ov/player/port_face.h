@@ -82,7 +82,7 @@ public:
         uint32_t error = Codes::kNoError;
         int32_t taken = -1;
         if (table.faults().take(function, error)) {
-            error = error == Codes::kNoError ? Codes::kInjected : error;
+            error = error == 0 ? Codes::kInjected : error;  // queued without a code
         } else if (port == nullptr) {
             error = Codes::kParaOver;
         } else if ((taken = table.take()) < 0) {
