@@ -54,6 +54,18 @@ protected:
                           "{\"begin\": \"2024-05-01 18:00:00\", \"end\": \"2024-05-01 18:00:06\"}]"));
     }
 
+    // A search of channel 1 of the recorder.
+    OV::QueryRcdOpt query(const OV::DevTime& start, const OV::DevTime& end) const {
+        OV::QueryRcdOpt opt;
+        opt.addr = addr_.c_str();
+        opt.user = "admin";
+        opt.passw = "pw";
+        opt.chan = "1";
+        opt.start = start;
+        opt.end = end;
+        return opt;
+    }
+
     std::string addr_ = kHost;
 };
 
@@ -73,13 +85,7 @@ TEST_F(DahuaRcdTest, RangesAreSearchedInWindowsOfEightHours) {
     };
     for (const Case& c : cases) {
         DhSim_ClearJournal();
-        OV::QueryRcdOpt opt;
-        opt.addr = addr_.c_str();
-        opt.user = "admin";
-        opt.passw = "pw";
-        opt.chan = "1";
-        opt.start = c.begin;
-        opt.end = c.end;
+        OV::QueryRcdOpt opt = query(c.begin, c.end);
         ASSERT_EQ(0, sdk_.QueryRcd(&opt));
         const std::vector<std::string> searches = calls("CLIENT_FindFile");
         ASSERT_EQ(c.windows.size(), searches.size());
@@ -92,13 +98,7 @@ TEST_F(DahuaRcdTest, RangesAreSearchedInWindowsOfEightHours) {
 }
 
 TEST_F(DahuaRcdTest, QueryDeliversEveryRecordTheIteratorSkipsFlaggedOnes) {
-    OV::QueryRcdOpt opt;
-    opt.addr = addr_.c_str();
-    opt.user = "admin";
-    opt.passw = "pw";
-    opt.chan = "1";
-    opt.start = at(0);
-    opt.end = at(20);
+    OV::QueryRcdOpt opt = query(at(0), at(20));
     std::vector<OV::RcdInfo> found;
     opt.callback = [&found](OV::RcdInfo* info) { found.push_back(*info); };
     ASSERT_EQ(0, sdk_.QueryRcd(&opt));
@@ -134,13 +134,7 @@ TEST_F(DahuaRcdTest, ImpossibleDatesThrowBeforeTheRecorderIsAsked) {
     const OV::DevTime bad[] = {
         {2024, 2, 30, 0, 0, 0}, {2024, 13, 1, 0, 0, 0}, {1399, 1, 1, 0, 0, 0}, {2024, 5, 0, 0, 0, 0}};
     for (const OV::DevTime& b : bad) {
-        OV::QueryRcdOpt q;
-        q.addr = addr_.c_str();
-        q.user = "admin";
-        q.passw = "pw";
-        q.chan = "1";
-        q.start = b;
-        q.end = at(1);
+        OV::QueryRcdOpt q = query(b, at(1));
         EXPECT_THROW(sdk_.QueryRcd(&q), std::out_of_range);
         OvSmsFindFileOpt find = {"dahua", addr_.c_str(), "admin", "pw", "1", at(0), b};
         OvSmsFindIter next;
@@ -153,13 +147,7 @@ TEST_F(DahuaRcdTest, ImpossibleDatesThrowBeforeTheRecorderIsAsked) {
 }
 
 TEST_F(DahuaRcdTest, FailedSearchesRaiseOrAreLeftOut) {
-    OV::QueryRcdOpt q;
-    q.addr = addr_.c_str();
-    q.user = "admin";
-    q.passw = "pw";
-    q.chan = "1";
-    q.start = at(0);
-    q.end = at(20);
+    OV::QueryRcdOpt q = query(at(0), at(20));
     // the query raises a coded refusal and skips an uncoded one
     DhSim_FailNext("CLIENT_FindFile", DH_ERR_NETWORK);
     EXPECT_THROW(sdk_.QueryRcd(&q), OV::ovnexception);
