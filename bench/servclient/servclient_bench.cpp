@@ -26,6 +26,7 @@
 #include "bson_fields.h"
 #include "frame_header.h"
 #include "kel_documents.h"
+#include "loopback_server.h"
 #include "raw_frame.h"
 #include "sim_server.h"
 
@@ -59,36 +60,10 @@ double measure(int threads, double seconds, const std::function<long(const std::
 class BlockingServer {
 public:
     explicit BlockingServer(std::vector<uint8_t> dbAnswer)
-        : dbAnswer_(std::move(dbAnswer)), acceptor_(io_, tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0)) {
-        thread_ = std::thread([this] { acceptLoop(); });
-    }
-    ~BlockingServer() {
-        stopping_ = true;
-        // wake the acceptor with one last connection
-        boost::system::error_code ignored;
-        tcp::socket poke(io_);
-        poke.connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port()), ignored);
-        thread_.join();
-        for (auto& t : connections_) {
-            t.join();
-        }
-    }
-    uint16_t port() const { return acceptor_.local_endpoint().port(); }
+        : dbAnswer_(std::move(dbAnswer)), server_([this](tcp::socket& sock) { serve(sock); }) {}
+    uint16_t port() const { return server_.port(); }
 
 private:
-    void acceptLoop() {
-        while (!stopping_) {
-            auto sock = std::make_shared<tcp::socket>(io_);
-            boost::system::error_code ec;
-            acceptor_.accept(*sock, ec);
-            if (ec || stopping_) {
-                return;
-            }
-            sock->set_option(tcp::no_delay(true));
-            connections_.emplace_back([this, sock] { serve(*sock); });
-        }
-    }
-
     void serve(tcp::socket& sock) {
         uint8_t header[6];
         std::vector<uint8_t> payload;
@@ -125,11 +100,7 @@ private:
     // header 6, document size 4, "fcode" element 11, "sn" element's type and key 4
     static constexpr std::size_t kSnOffset = 6 + 4 + 11 + 4;
     std::vector<uint8_t> dbAnswer_;
-    boost::asio::io_context io_;
-    tcp::acceptor acceptor_;
-    std::thread thread_;
-    std::vector<std::thread> connections_;
-    std::atomic<bool> stopping_{false};
+    ovbench::LoopbackServer server_;  // last: its threads read the answer
 };
 
 // The limit: each thread on its own connection, blocking write and read.

@@ -26,6 +26,7 @@
 #include "data_msg.h"
 #include "frame_header.h"
 #include "kel_documents.h"
+#include "loopback_server.h"
 
 namespace {
 
@@ -56,39 +57,17 @@ sms::KelMsgPtr readFrame(tcp::socket& sock) {
 class BlastServer {
 public:
     explicit BlastServer(int frames)
-        : frames_(frames), acceptor_(io_, tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0)) {
+        : frames_(frames), media_(mediaFrame()), server_([this](tcp::socket& sock) { serve(sock); }) {}
+    std::string address() const { return server_.address(); }
+    uint16_t port() const { return server_.port(); }
+
+private:
+    static std::vector<uint8_t> mediaFrame() {
         std::vector<uint8_t> payload(kFrameBytes, 0x5a);
         sms::DocBuilder doc;
         doc.i32("fcode", sms::FC_MEDIA).i32("t", 1).i64("pts", 0).i32("st", 0);
         doc.binary("d", payload.data(), static_cast<uint32_t>(payload.size()));
-        media_ = frameBytes(doc.finish());
-        thread_ = std::thread([this] { acceptLoop(); });
-    }
-    ~BlastServer() {
-        stopping_ = true;
-        boost::system::error_code ignored;
-        tcp::socket poke(io_);
-        poke.connect(acceptor_.local_endpoint(), ignored);
-        thread_.join();
-        for (auto& t : connections_) {
-            t.join();
-        }
-    }
-    std::string address() const { return "127.0.0.1:" + std::to_string(acceptor_.local_endpoint().port()); }
-    uint16_t port() const { return acceptor_.local_endpoint().port(); }
-
-private:
-    void acceptLoop() {
-        while (!stopping_) {
-            auto sock = std::make_shared<tcp::socket>(io_);
-            boost::system::error_code ec;
-            acceptor_.accept(*sock, ec);
-            if (ec || stopping_) {
-                return;
-            }
-            sock->set_option(tcp::no_delay(true));
-            connections_.emplace_back([this, sock] { serve(*sock); });
-        }
+        return frameBytes(doc.finish());
     }
     void serve(tcp::socket& sock) {
         try {
@@ -111,12 +90,8 @@ private:
     }
 
     const int frames_;
-    std::vector<uint8_t> media_;
-    boost::asio::io_context io_;
-    tcp::acceptor acceptor_;
-    std::atomic<bool> stopping_{false};
-    std::thread thread_;
-    std::vector<std::thread> connections_;
+    const std::vector<uint8_t> media_;
+    ovbench::LoopbackServer server_;  // last: its threads read the frames
 };
 
 uint64_t touch(const uint8_t* p, std::size_t n) {

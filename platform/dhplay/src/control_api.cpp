@@ -3,11 +3,11 @@
 
 #include <ov/player/port_control.h>
 
-#include "port_call.h"
+#include "dhplay_face.h"
 
 namespace {
 
-typedef ovplay::PortControl<dhplaysim::PortTable> Control;
+typedef ovplay::PortControl<dhplaysim::Face::Table> Control;
 
 }  // namespace
 
@@ -46,13 +46,8 @@ DHPLAY_API int32_t DhPlaySim_PortStats(int32_t port, DhPlaySimPortStats* stats) 
         return -1;
     }
     return Control::portStats(port, [stats](const ovplay::PortStats& s) {
-        stats->picturesDecoded = s.picturesDecoded;
-        stats->picturesShown = s.picturesShown;
-        stats->picturesDropped = s.picturesDropped;
+        Control::copyCommonStats(s, stats);
         stats->picturesDrawn = s.picturesDrawn;
-        stats->bytesRefused = s.bytesRefused;
-        stats->bufferedBytes = int64_t(s.bufferedBytes);
-        stats->maxBufferedBytes = int64_t(s.maxBufferedBytes);
     });
 }
 

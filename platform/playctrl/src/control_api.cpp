@@ -3,11 +3,11 @@
 
 #include <ov/player/port_control.h>
 
-#include "port_table.h"
+#include "play_m4_face.h"
 
 namespace {
 
-typedef ovplay::PortControl<playsim::PortTable> Control;
+typedef ovplay::PortControl<playsim::Face::Table> Control;
 
 }  // namespace
 
@@ -45,14 +45,7 @@ PLAYM4_API int32_t PlayCtrlSim_PortStats(int32_t port, PlayCtrlSimPortStats* sta
     if (stats == nullptr) {
         return -1;
     }
-    return Control::portStats(port, [stats](const ovplay::PortStats& s) {
-        stats->picturesDecoded = s.picturesDecoded;
-        stats->picturesShown = s.picturesShown;
-        stats->picturesDropped = s.picturesDropped;
-        stats->bytesRefused = s.bytesRefused;
-        stats->bufferedBytes = int64_t(s.bufferedBytes);
-        stats->maxBufferedBytes = int64_t(s.maxBufferedBytes);
-    });
+    return Control::portStats(port, [stats](const ovplay::PortStats& s) { Control::copyCommonStats(s, stats); });
 }
 
 }  // extern "C"

@@ -18,6 +18,8 @@
 
 #include <dhav/dhav_frame.h>
 
+#include "dhav_sample.h"
+
 namespace {
 
 // the layout the plug-in reads
@@ -35,17 +37,7 @@ std::string tempPath(const std::string& name) {
 
 // 60 video frames at 25 a second (2.4 s), a key frame every 25.
 std::vector<uint8_t> sampleStream() {
-    std::vector<uint8_t> out;
-    for (uint32_t i = 0; i < 60; ++i) {
-        dhav::FrameHeader h;
-        h.subType = i % 25 == 0 ? dhav::kKeyFrame : dhav::kOtherFrame;
-        h.seconds = 1700000000u + i / 25;
-        h.millis = uint16_t(i % 25 * 40);
-        h.sequence = i;
-        std::vector<uint8_t> payload(100 + i * 53 % 900, uint8_t(i));
-        dhav::AppendFrame(out, h, payload.data(), payload.size());
-    }
-    return out;
+    return ovtest::dhavSampleStream(60, 1700000000u, [](int i) { return std::size_t(100 + i * 53 % 900); });
 }
 
 std::vector<uint8_t> readFile(const std::string& path) {

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include <dhav/dhav_frame.h>
+#include "dhav_sample.h"
 
 namespace {
 
@@ -24,17 +24,7 @@ std::string tempPath(const std::string& name) {
 
 // 60 video frames at 25 a second, a key frame every 25, payloads of varying size.
 std::vector<uint8_t> sampleStream() {
-    std::vector<uint8_t> out;
-    for (uint32_t i = 0; i < 60; ++i) {
-        dhav::FrameHeader h;
-        h.subType = i % 25 == 0 ? dhav::kKeyFrame : dhav::kOtherFrame;
-        h.seconds = 1714557600u + i / 25;
-        h.millis = uint16_t(i % 25 * 40);
-        h.sequence = i;
-        std::vector<uint8_t> payload(100 + i * 53 % 900, uint8_t(i));
-        dhav::AppendFrame(out, h, payload.data(), payload.size());
-    }
-    return out;
+    return ovtest::dhavSampleStream(60, 1714557600u, [](int i) { return std::size_t(100 + i * 53 % 900); });
 }
 
 std::string deviceJson(const std::string& stream, const std::string& host = "10.3.0.1", int port = 37777) {

@@ -18,21 +18,13 @@
 #include <ov/text/gbk.h>
 
 #include "dahua_login.h"
+#include "dahua_sim_fixture.h"
 #include "dahua_video_dev_sdk.h"
 #include "enum_host_chan.h"
 
 namespace {
 
-std::vector<std::string> calls(const std::string& function) {
-    std::vector<std::string> lines;
-    char buffer[512];
-    for (int32_t i = 0; i < DhSim_JournalCount(); ++i) {
-        if (DhSim_JournalEntry(i, buffer, sizeof buffer) >= 0 && std::string(buffer).rfind(function + "(", 0) == 0) {
-            lines.push_back(buffer);
-        }
-    }
-    return lines;
-}
+using dahuatest::calls;
 
 // `seconds` seconds of `fps` video frames a second, a key frame at each
 // second's start, payload byte 0 holding the frame's index.

@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dhav/dhav_frame.h>
 #include <dhnetsdk/dhnet_sdk.h>
 #include <dhnetsdk/dhsim_control.h>
 #include <ov/ovnexception.h>
@@ -21,41 +20,14 @@
 #include "dahua_download.h"
 #include "dahua_playback.h"
 #include "dahua_rcd_search.h"
+#include "dahua_sim_fixture.h"
 #include "dahua_video_dev_sdk.h"
 
 namespace {
 
+using dahuatest::calls;
+
 const char* const kHost = "10.4.2.1";
-
-std::vector<std::string> calls(const std::string& function) {
-    std::vector<std::string> lines;
-    char buffer[512];
-    for (int32_t i = 0; i < DhSim_JournalCount(); ++i) {
-        if (DhSim_JournalEntry(i, buffer, sizeof buffer) >= 0 && std::string(buffer).rfind(function + "(", 0) == 0) {
-            lines.push_back(buffer);
-        }
-    }
-    return lines;
-}
-
-// 2 s of 25 frames a second, a key frame each second.
-std::string writeStream() {
-    std::vector<uint8_t> out;
-    for (int i = 0; i < 50; ++i) {
-        dhav::FrameHeader h;
-        h.subType = i % 25 == 0 ? dhav::kKeyFrame : dhav::kOtherFrame;
-        h.seconds = uint32_t(1714557600 + i / 25);
-        h.millis = uint16_t(i % 25 * 40);
-        h.sequence = uint32_t(i);
-        const std::vector<uint8_t> payload(200 + std::size_t(i * 37 % 300), uint8_t(i));
-        dhav::AppendFrame(out, h, payload.data(), payload.size());
-    }
-    const std::string path = testing::TempDir() + "dahua_rcd_test_stream.dhav";
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(out.data(), 1, out.size(), f);
-    std::fclose(f);
-    return path;
-}
 
 std::vector<uint8_t> readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -66,30 +38,34 @@ OV::DevTime at(int hour, int minute = 0, int second = 0) {
     return OV::DevTime{2024, 5, 1, hour, minute, second};
 }
 
-class DahuaRcdTest : public testing::Test {
+class DahuaRcdTest : public dahuatest::DahuaSimTest {
 protected:
     void SetUp() override {
-        ASSERT_NE(0, CLIENT_Init(nullptr, nullptr));
-        ASSERT_EQ(0, DhSim_Reset());
+        // 2 s, a key frame each second
+        const std::string stream = dahuatest::writeStream("dahua_rcd_test_stream.dhav", 50,
+                                                          [](int i) { return std::size_t(200 + i * 37 % 300); });
         // recordings in the first and third search window of a day's first 20
         // hours, one of them flagged
-        const std::string json = std::string("{\"host\": \"") + kHost +
-                                 "\", \"users\": {\"admin\": \"pw\"}, \"channels\": 2, \"pacing\": \"fast\", "
-                                 "\"streams\": {\"*\": {\"main\": \"" +
-                                 writeStream() +
-                                 "\", \"recordings\": ["
-                                 "{\"begin\": \"2024-05-01 01:00:00\", \"end\": \"2024-05-01 01:00:10\"},"
-                                 "{\"begin\": \"2024-05-01 17:00:00\", \"end\": \"2024-05-01 17:00:04\", \"flag\": 1},"
-                                 "{\"begin\": \"2024-05-01 18:00:00\", \"end\": \"2024-05-01 18:00:06\"}]}}}";
-        ASSERT_EQ(0, DhSim_AddDevice(json.c_str())) << DhSim_LastMessage();
-        dahua::FillDahuaVideoDevSDK(&sdk_);
-    }
-    void TearDown() override {
-        DhSim_Reset();
-        DhSim_ClearFaults();
+        ASSERT_NO_FATAL_FAILURE(
+            startRecorder(kHost, stream,
+                          "["
+                          "{\"begin\": \"2024-05-01 01:00:00\", \"end\": \"2024-05-01 01:00:10\"},"
+                          "{\"begin\": \"2024-05-01 17:00:00\", \"end\": \"2024-05-01 17:00:04\", \"flag\": 1},"
+                          "{\"begin\": \"2024-05-01 18:00:00\", \"end\": \"2024-05-01 18:00:06\"}]"));
     }
 
-    VideoDevSDK sdk_;
+    // A search of channel 1 of the recorder.
+    OV::QueryRcdOpt query(const OV::DevTime& start, const OV::DevTime& end) const {
+        OV::QueryRcdOpt opt;
+        opt.addr = addr_.c_str();
+        opt.user = "admin";
+        opt.passw = "pw";
+        opt.chan = "1";
+        opt.start = start;
+        opt.end = end;
+        return opt;
+    }
+
     std::string addr_ = kHost;
 };
 
@@ -109,13 +85,7 @@ TEST_F(DahuaRcdTest, RangesAreSearchedInWindowsOfEightHours) {
     };
     for (const Case& c : cases) {
         DhSim_ClearJournal();
-        OV::QueryRcdOpt opt;
-        opt.addr = addr_.c_str();
-        opt.user = "admin";
-        opt.passw = "pw";
-        opt.chan = "1";
-        opt.start = c.begin;
-        opt.end = c.end;
+        OV::QueryRcdOpt opt = query(c.begin, c.end);
         ASSERT_EQ(0, sdk_.QueryRcd(&opt));
         const std::vector<std::string> searches = calls("CLIENT_FindFile");
         ASSERT_EQ(c.windows.size(), searches.size());
@@ -128,13 +98,7 @@ TEST_F(DahuaRcdTest, RangesAreSearchedInWindowsOfEightHours) {
 }
 
 TEST_F(DahuaRcdTest, QueryDeliversEveryRecordTheIteratorSkipsFlaggedOnes) {
-    OV::QueryRcdOpt opt;
-    opt.addr = addr_.c_str();
-    opt.user = "admin";
-    opt.passw = "pw";
-    opt.chan = "1";
-    opt.start = at(0);
-    opt.end = at(20);
+    OV::QueryRcdOpt opt = query(at(0), at(20));
     std::vector<OV::RcdInfo> found;
     opt.callback = [&found](OV::RcdInfo* info) { found.push_back(*info); };
     ASSERT_EQ(0, sdk_.QueryRcd(&opt));
@@ -170,13 +134,7 @@ TEST_F(DahuaRcdTest, ImpossibleDatesThrowBeforeTheRecorderIsAsked) {
     const OV::DevTime bad[] = {
         {2024, 2, 30, 0, 0, 0}, {2024, 13, 1, 0, 0, 0}, {1399, 1, 1, 0, 0, 0}, {2024, 5, 0, 0, 0, 0}};
     for (const OV::DevTime& b : bad) {
-        OV::QueryRcdOpt q;
-        q.addr = addr_.c_str();
-        q.user = "admin";
-        q.passw = "pw";
-        q.chan = "1";
-        q.start = b;
-        q.end = at(1);
+        OV::QueryRcdOpt q = query(b, at(1));
         EXPECT_THROW(sdk_.QueryRcd(&q), std::out_of_range);
         OvSmsFindFileOpt find = {"dahua", addr_.c_str(), "admin", "pw", "1", at(0), b};
         OvSmsFindIter next;
@@ -189,13 +147,7 @@ TEST_F(DahuaRcdTest, ImpossibleDatesThrowBeforeTheRecorderIsAsked) {
 }
 
 TEST_F(DahuaRcdTest, FailedSearchesRaiseOrAreLeftOut) {
-    OV::QueryRcdOpt q;
-    q.addr = addr_.c_str();
-    q.user = "admin";
-    q.passw = "pw";
-    q.chan = "1";
-    q.start = at(0);
-    q.end = at(20);
+    OV::QueryRcdOpt q = query(at(0), at(20));
     // the query raises a coded refusal and skips an uncoded one
     DhSim_FailNext("CLIENT_FindFile", DH_ERR_NETWORK);
     EXPECT_THROW(sdk_.QueryRcd(&q), OV::ovnexception);

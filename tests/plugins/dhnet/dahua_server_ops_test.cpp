@@ -1,34 +1,24 @@
 // Live play into a window and the server-style operations of the plug-in
 // against the simulated recorders.
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include <dhav/dhav_frame.h>
 #include <dhnetsdk/dhnet_sdk.h>
 #include <dhnetsdk/dhsim_control.h>
 #include <ov/ovnexception.h>
 
 #include "dahua_real_play.h"
+#include "dahua_sim_fixture.h"
 #include "dahua_video_dev_sdk.h"
 
 namespace {
 
-const char* const kHost = "10.4.3.1";
+using dahuatest::calls;
 
-std::vector<std::string> calls(const std::string& function) {
-    std::vector<std::string> lines;
-    char buffer[512];
-    for (int32_t i = 0; i < DhSim_JournalCount(); ++i) {
-        if (DhSim_JournalEntry(i, buffer, sizeof buffer) >= 0 && std::string(buffer).rfind(function + "(", 0) == 0) {
-            lines.push_back(buffer);
-        }
-    }
-    return lines;
-}
+const char* const kHost = "10.4.3.1";
 
 // The arguments after the login id of a journal line, up to the result.
 std::string argsAfterLogin(const std::string& line) {
@@ -36,42 +26,14 @@ std::string argsAfterLogin(const std::string& line) {
     return line.substr(open + 2);
 }
 
-std::string writeStream() {
-    std::vector<uint8_t> out;
-    for (int i = 0; i < 25; ++i) {
-        dhav::FrameHeader h;
-        h.subType = i == 0 ? dhav::kKeyFrame : dhav::kOtherFrame;
-        h.seconds = 1714557600;
-        h.millis = uint16_t(i * 40);
-        h.sequence = uint32_t(i);
-        const std::vector<uint8_t> payload(100, uint8_t(i));
-        dhav::AppendFrame(out, h, payload.data(), payload.size());
-    }
-    const std::string path = testing::TempDir() + "dahua_server_ops_test_stream.dhav";
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(out.data(), 1, out.size(), f);
-    std::fclose(f);
-    return path;
-}
-
-class DahuaServerOpsTest : public testing::Test {
+class DahuaServerOpsTest : public dahuatest::DahuaSimTest {
 protected:
     void SetUp() override {
-        ASSERT_NE(0, CLIENT_Init(nullptr, nullptr));
-        ASSERT_EQ(0, DhSim_Reset());
-        const std::string json = std::string("{\"host\": \"") + kHost +
-                                 "\", \"users\": {\"admin\": \"pw\"}, \"channels\": 2, \"pacing\": \"fast\", "
-                                 "\"streams\": {\"*\": {\"main\": \"" +
-                                 writeStream() + "\"}}}";
-        ASSERT_EQ(0, DhSim_AddDevice(json.c_str())) << DhSim_LastMessage();
-        dahua::FillDahuaVideoDevSDK(&sdk_);
+        // 1 s, one key frame
+        const std::string stream =
+            dahuatest::writeStream("dahua_server_ops_test_stream.dhav", 25, [](int) { return std::size_t(100); });
+        ASSERT_NO_FATAL_FAILURE(startRecorder(kHost, stream, ""));
     }
-    void TearDown() override {
-        DhSim_Reset();
-        DhSim_ClearFaults();
-    }
-
-    VideoDevSDK sdk_;
 };
 
 TEST_F(DahuaServerOpsTest, PtzCommandsMapToVendorCodes) {

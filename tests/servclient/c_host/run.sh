@@ -6,25 +6,16 @@
 #   run.sh <build folder> <smssim> <work folder> <C compiler> [extra flags]
 set -euo pipefail
 . "$(dirname "$0")/../../script_lib.sh"
-here=$(cd "$(dirname "$0")" && pwd)
-build=$1
-smssim=$2
-work=$3
-cc=$4
-read -r -a extra <<<"${5:-}"
-fresh_folder "$work"
-prefix="$work/prefix"
+. "$(dirname "$0")/c_host_lib.sh"
 
-cmake --install "$build" --prefix "$prefix" >"$work/install.txt" || fail "install: $(cat "$work/install.txt")"
-export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
-read -r -a pc <<<"$(pkg-config --cflags --libs ov-servclient ov-runlog)" || fail "pkg-config"
+install_tree ov-servclient ov-runlog
 
 for std in c99 c11; do
   "$cc" -std=$std -Wall -Wextra -pedantic -Werror "${extra[@]}" "$here/host.c" -o "$work/host_$std" "${pc[@]}" \
     2>"$work/compile_$std.txt" || fail "host.c as $std: $(cat "$work/compile_$std.txt")"
 done
 
-start_smssim "$smssim" "$work/sim.txt" --user cuser:cpass --db-port 4321 \
+start_smssim "$server" "$work/sim.txt" --user cuser:cpass --db-port 4321 \
   --record "2026-01-02 03:04:05,2026-01-02 04:00:00,100" \
   --record "2026-03-04 00:00:00,2026-03-04 01:30:00,4294967296"
 

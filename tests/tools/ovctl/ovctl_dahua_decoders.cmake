@@ -10,19 +10,7 @@
 #   - a file that does not begin with "DHAV" is refused with -2005.
 #   cmake -DOVCTL=... -DCLIP=... -DSTREAM=... -DOUT_DIR=... -P ovctl_dahua_decoders.cmake
 
-function(run_ovctl expect_rc out_var)
-  execute_process(COMMAND ${OVCTL} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr)
-  if(NOT rc EQUAL expect_rc)
-    message(FATAL_ERROR "ovctl ${ARGN}: exit ${rc}, want ${expect_rc}:\n${stdout}\n${stderr}")
-  endif()
-  set(${out_var} "${stdout}${stderr}" PARENT_SCOPE)
-endfunction()
-
-function(expect_match text regex what)
-  if(NOT "${text}" MATCHES "${regex}")
-    message(FATAL_ERROR "${what}: [${text}] does not match [${regex}]")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/ovctl_script_lib.cmake)
 
 # djpeg reads the JPEG as a viewer would: a PPM of the clip's size
 function(expect_jpeg file what)
@@ -43,44 +31,22 @@ file(REMOVE ${rec} ${raw} ${snap} ${file_snap})
 
 # the second make's live decoder starts playing when it is given a window, so
 # without one there is no picture to capture
-set(window)
 set(live_snapshot)
 if(DEFINED ENV{DISPLAY})
-  set(window --window)
   set(live_snapshot --snapshot ${snap})
 endif()
 
 run_ovctl(0 out types)
 expect_match("${out}" "2 Dahua device stream +dahua / dahua" "ovctl types")
 
-run_ovctl(0 out live --type dahua --addr 127.0.0.1 --user admin --pass admin123 --chan 1 --seconds 2 ${window}
-  --record ${rec} --raw ${raw} ${live_snapshot})
-expect_match("${out}" "recording: .* \\(stream-type 2 decoder\\)" "ovctl live --record")
-file(SHA256 ${rec} rec_sum)
-file(SHA256 ${raw} raw_sum)
-if(NOT rec_sum STREQUAL raw_sum)
-  message(FATAL_ERROR "the recording differs from the blocks that arrived")
-endif()
+ovctl_record_live(dahua admin123 2 ${rec} ${raw} ${live_snapshot})
 if(DEFINED ENV{DISPLAY})
   expect_jpeg(${snap} "the live snapshot")
 endif()
 
 execute_process(COMMAND ffprobe -v error -show_entries format=duration -of csv=p=0 ${CLIP}
                 OUTPUT_VARIABLE duration OUTPUT_STRIP_TRAILING_WHITESPACE)
-run_ovctl(0 out play-file --type dahua ${STREAM} ${window} --snapshot ${file_snap})
-if(NOT out MATCHES "([0-9]+) s long; played to ([0-9]+)\\.[0-9] %.*, the end")
-  message(FATAL_ERROR "ovctl play-file: ${out}")
-endif()
-set(seconds ${CMAKE_MATCH_1})
-set(played ${CMAKE_MATCH_2})
-string(REGEX REPLACE "\\..*" "" whole_duration "${duration}")
-math(EXPR off "${seconds} - ${whole_duration}")
-if(off GREATER 1 OR off LESS -1)
-  message(FATAL_ERROR "play-file says ${seconds} s, ffprobe ${duration} s")
-endif()
-if(played LESS 95)
-  message(FATAL_ERROR "play-file ended at ${played} %")
-endif()
+ovctl_play_file_to_end(dahua ${STREAM} "${duration}" ${file_snap} seconds played)
 expect_jpeg(${file_snap} "the file snapshot")
 
 run_ovctl(0 out play-file --type dahua ${rec} --speed 4 --seek 50)

@@ -19,13 +19,7 @@ file(WRITE ${work}/hiksim.json "{\"devices\": [
 set(ENV{OV_HIKSIM_FILE} ${work}/hiksim.json)
 set(ENV{OV_HIKSIM_JOURNAL} ${work}/journal.txt)
 
-function(run_ovctl expect_rc out_var)
-  execute_process(COMMAND ${OVCTL} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr)
-  if(NOT rc EQUAL expect_rc)
-    message(FATAL_ERROR "ovctl ${ARGN}: exit ${rc}, want ${expect_rc}:\n${stdout}\n${stderr}")
-  endif()
-  set(${out_var} "${stdout}${stderr}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/ovctl_script_lib.cmake)
 
 # The journal lines the last command added.
 function(journal_of out_var)

@@ -69,6 +69,17 @@ struct PortControl {
     static int32_t openPorts() {
         return guarded([] { return Table::get().count(); });
     }
+    // The counts every face's record has, by the same names; a face copies
+    // any further ones itself.
+    template <class Record>
+    static void copyCommonStats(const PortStats& from, Record* to) {
+        to->picturesDecoded = from.picturesDecoded;
+        to->picturesShown = from.picturesShown;
+        to->picturesDropped = from.picturesDropped;
+        to->bytesRefused = from.bytesRefused;
+        to->bufferedBytes = int64_t(from.bufferedBytes);
+        to->maxBufferedBytes = int64_t(from.maxBufferedBytes);
+    }
     // fill(const PortStats&) copies the engine's counts into the face's record.
     template <class Fill>
     static int32_t portStats(int32_t port, Fill fill) {

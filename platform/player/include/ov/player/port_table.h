@@ -2,9 +2,9 @@
 
 // What every face over the engine keeps: its ports, numbered 0 to Size - 1,
 // with the journal of its calls and the failures a test queues for them, and
-// the frame of one call on a port. A face instantiates these with its own
-// port record and error codes; linked into each face with hidden symbols,
-// every face library keeps its own table.
+// the frame of one call on a port. PortFace (port_face.h) instantiates these
+// with a face's port record and error codes; linked into each face with
+// hidden symbols, every face library keeps its own table.
 
 #include <atomic>
 #include <cstdint>
@@ -81,7 +81,7 @@ private:
 // What a face calls its errors.
 struct PortCodes {
     uint32_t none;
-    uint32_t injected;   // a queued failure without a code of its own
+    uint32_t injected;   // a queued failure without a code of its own (queued as 0)
     uint32_t parameter;  // no such port, or an exception from a call's body
 };
 
@@ -97,7 +97,9 @@ Result portCall(Table& table, const PortCodes& codes, const char* function, int3
     uint32_t error = codes.none;
     Result result = okResult;
     if (table.faults().take(function, error)) {
-        error = error == codes.none ? codes.injected : error;
+        // the test control queues 0 for a failure without a code of its own,
+        // whatever the face calls success
+        error = error == 0 ? codes.injected : error;
     } else if (!port) {
         error = codes.parameter;
     } else {
