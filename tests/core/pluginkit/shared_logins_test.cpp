@@ -1,6 +1,7 @@
 #include <ov/pluginkit/shared_logins.h>
 
 #include <stdexcept>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,30 @@ TEST_F(SharedLoginsTest, ARefusedOrFailedLoginIsNotKeptAndTheNextCallTriesAgain)
     const boost::shared_ptr<FakeLogin> login = get("a");
     ASSERT_TRUE(login);
     EXPECT_EQ(1, made_);
+}
+
+TEST_F(SharedLoginsTest, OfTwoCallersRacingForOneKeyTheSecondTakesTheFirstsLogin) {
+    boost::shared_ptr<FakeLogin> inner;
+    boost::weak_ptr<FakeLogin> outersOwn;
+    // the racer logs in and is kept while this caller's login is under way
+    const boost::shared_ptr<FakeLogin> outer = logins_.Get("a", [&] {
+        inner = get("a");
+        boost::shared_ptr<FakeLogin> own(new FakeLogin{++made_});
+        outersOwn = own;
+        return own;
+    });
+    EXPECT_EQ(inner, outer);
+    EXPECT_TRUE(outersOwn.expired());  // let go: it logged out
+    EXPECT_EQ(inner, get("a"));
+}
+
+TEST_F(SharedLoginsTest, EndedLoginsDoNotPileUpInTheTable) {
+    for (int i = 0; i < 100; ++i) {
+        get("address " + std::to_string(i));  // released at once
+    }
+    const boost::shared_ptr<FakeLogin> live = get("live");
+    EXPECT_EQ(1u, logins_.Entries());
+    EXPECT_EQ(live, get("live"));
 }
 
 }  // namespace

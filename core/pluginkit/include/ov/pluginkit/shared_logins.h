@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
@@ -11,15 +13,17 @@ namespace OV {
 namespace pluginkit {
 
 // The live logins of one plug-in by key (see LoginKey), held weakly: the last
-// holder's release still logs out. Entries are never removed: an ended login
-// stays as an expired entry until the next login under its key overwrites it.
+// holder's release still logs out. Entries of ended logins are swept out
+// whenever a new login is kept, so the table holds about as many entries as
+// there are live logins, however many addresses were tried.
 template <class Login>
 class SharedLogins {
 public:
     // The live login under key, or the one makeLogin returns (which may throw,
     // or be empty when refused). makeLogin runs without the lock, as a login
-    // can take seconds; two callers racing for one key may both log in, and
-    // the later one is kept.
+    // can take seconds; when two callers race for one key, the one that comes
+    // back second takes the first one's login and lets its own go, so a key
+    // keeps one login.
     template <class MakeLogin>
     boost::shared_ptr<Login> Get(const std::string& key, MakeLogin makeLogin) {
         {
@@ -31,15 +35,37 @@ public:
             }
         }
         boost::shared_ptr<Login> login = makeLogin();
-        if (login) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            logins_[key] = login;
+        if (!login) {
+            return login;
         }
-        return login;
+        boost::shared_ptr<Login> raced;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            boost::weak_ptr<Login>& entry = logins_[key];
+            raced = entry.lock();
+            if (!raced) {
+                entry = login;
+                sweepEnded();
+            }
+        }
+        // a login let go here logs out outside the lock
+        return raced ? raced : login;
+    }
+
+    // entries in the table, live or not yet swept
+    std::size_t Entries() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return logins_.size();
     }
 
 private:
-    std::mutex mutex_;
+    void sweepEnded() {
+        for (auto it = logins_.begin(); it != logins_.end();) {
+            it = it->second.expired() ? logins_.erase(it) : std::next(it);
+        }
+    }
+
+    mutable std::mutex mutex_;
     std::map<std::string, boost::weak_ptr<Login>> logins_;
 };
 
