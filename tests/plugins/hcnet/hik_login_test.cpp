@@ -116,16 +116,19 @@ TEST_F(HikLoginTest, CredentialsThatOnlyDifferInWhereTheHashIsAreTwoLogins) {
     EXPECT_EQ(one, HikLogin("10.2.0.7", "a#b", "c"));
 }
 
-TEST_F(HikLoginTest, ConcurrentLoginsToOneKeyBothStayValid) {
+// Two callers may both reach the vendor; the key still keeps one login, and
+// the other vendor login is logged out at once.
+TEST_F(HikLoginTest, ConcurrentLoginsToOneKeyShareOneLogin) {
     boost::shared_ptr<hik::LoginHD> a, b;
     std::thread ta([&] { a = HikLogin("10.2.0.1", "admin", "12345"); });
     std::thread tb([&] { b = HikLogin("10.2.0.1", "admin", "12345"); });
     ta.join();
     tb.join();
     ASSERT_TRUE(a && b);
+    EXPECT_EQ(a, b);
     const std::size_t logins = Calls("NET_DVR_Login_V30").size();
     EXPECT_TRUE(logins == 1u || logins == 2u);
-    EXPECT_EQ(logins == 1u, a == b);
+    EXPECT_EQ(logins - 1, Calls("NET_DVR_Logout").size());
 }
 
 TEST_F(HikLoginTest, FailuresWithAndWithoutACode) {
