@@ -1,11 +1,6 @@
 #include "world.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <stdexcept>
-
-#include <ov/vendorsim/device_file.h>
 
 namespace dhsim {
 namespace {
@@ -15,31 +10,13 @@ const int kHere = 0;
 
 }  // namespace
 
+World::World() : SimWorld({"dhsim", "OV_DHSIM_JOURNAL", "OV_DHSIM_FILE", "dhsim.json"}, parseDeviceFile, &kHere) {}
+
 World& World::get() {
     // Never destroyed: vendor threads of plays a host forgot to stop may still
     // reach it while the process ends.
     static World* world = new World();
     return *world;
-}
-
-void World::init() {
-    bool readNow = false;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        initialised_ = true;
-        readNow = !fileRead_;
-        fileRead_ = true;
-    }
-    if (!readNow) {
-        return;
-    }
-    // a test in another process (ovctl's) reads the calls from this file
-    const char* journalFile = std::getenv("OV_DHSIM_JOURNAL");
-    if (journalFile != nullptr && *journalFile != '\0') {
-        journal_.mirrorTo(journalFile);
-    }
-    vendorsim::LoadDeviceFileAtInit("dhsim", "OV_DHSIM_FILE", "dhsim.json", &kHere,
-                                    [this](const std::string& path) { loadFile(path); });
 }
 
 std::vector<std::shared_ptr<LivePlay>> World::takePlays() {
@@ -75,11 +52,6 @@ void World::cleanup() {
     stopRecordJobs(std::move(jobs));
 }
 
-bool World::initialised() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return initialised_;
-}
-
 void World::reset() {
     std::vector<std::shared_ptr<LivePlay>> plays;
     RecordJobs jobs;
@@ -101,32 +73,14 @@ void World::reset() {
     faults_.clear();
 }
 
-int32_t World::loadFile(const std::string& path) {
-    const auto devices = parseDeviceFile(vendorsim::ReadTextFile(path), vendorsim::FolderOf(path));
-    for (const auto& d : devices) {
-        addDevice(d);
-    }
-    return int32_t(devices.size());
-}
-
-void World::addDevice(std::shared_ptr<const SimDevice> device) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    devices_[device->key()] = std::move(device);
-}
-
-bool World::removeDevice(const std::string& key) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return devices_.erase(key) > 0;
-}
-
 uint32_t World::login(const std::string& host, uint16_t port, const std::string& user, const std::string& password,
                       DhDeviceInfo& info, int32_t& loginId) {
     std::lock_guard<std::mutex> lock(mutex_);
-    auto it = devices_.find(host + ":" + std::to_string(port));
-    if (it == devices_.end()) {
+    std::shared_ptr<const SimDevice> device = deviceAt(host, port);
+    if (!device) {
         return DH_ERR_NETWORK;
     }
-    const SimDevice& d = *it->second;
+    const SimDevice& d = *device;
     if (d.basics.users.count(user) == 0) {
         return DH_ERR_NO_USER;
     }
@@ -138,7 +92,7 @@ uint32_t World::login(const std::string& host, uint16_t port, const std::string&
     info.channelCount = uint8_t(d.channelCount);
     info.deviceType = 1;
     loginId = nextId(lastLoginId_);
-    sessions_[loginId] = Session{it->second, user};
+    sessions_[loginId] = {device, user};
     return DH_ERR_NONE;
 }
 
@@ -245,11 +199,6 @@ uint32_t World::stopLive(int32_t handle) {
         play->pump->stop();
     }
     return DH_ERR_NONE;
-}
-
-int32_t World::activeLogins() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return int32_t(sessions_.size());
 }
 
 int32_t World::activePlays() const {

@@ -11,6 +11,7 @@
 
 #include <ov/vendorsim/journal.h>
 #include <ov/vendorsim/ptz_head.h>
+#include <ov/vendorsim/sim_world.h>
 #include <ov/vendorsim/stream_pump.h>
 
 #include "download_job.h"
@@ -24,12 +25,6 @@ using vendorsim::FaultPlan;
 using vendorsim::Journal;
 using vendorsim::quoted;
 using vendorsim::StreamPump;
-
-// A login id.
-struct Session {
-    std::shared_ptr<const SimDevice> device;
-    std::string user;
-};
 
 // Where a live play's blocks are saved while the caller asks for it.
 struct SaveFile {
@@ -80,26 +75,17 @@ struct Download {
 };
 
 // The simulated recorders and everything the vendor interface has open on
-// them. One per process. Its lock is never held while a pump is stopped or a
-// data callback runs.
-class World {
+// them (the recorders, logins, journal and CLIENT_Init's reading of the
+// recorder file kept as every make's world keeps them). One per process. Its
+// lock is never held while a pump is stopped or a data callback runs.
+class World final : public vendorsim::SimWorld<SimDevice> {
 public:
     static World& get();
 
-    Journal& journal() { return journal_; }
-    FaultPlan& faults() { return faults_; }
-
-    // CLIENT_Init: the first one reads the recorder file.
-    void init();
     // CLIENT_Cleanup: stops plays, ends logins; the recorders stay.
     void cleanup();
-    bool initialised() const;
     // Everything back to a library without recorders, as initialised as it was.
     void reset();
-
-    int32_t loadFile(const std::string& path);
-    void addDevice(std::shared_ptr<const SimDevice> device);
-    bool removeDevice(const std::string& key);
 
     // Vendor operations; each returns a DH_ERR_* code (0 on success).
     uint32_t login(const std::string& host, uint16_t port, const std::string& user, const std::string& password,
@@ -144,12 +130,11 @@ public:
     int32_t activeTalks() const;
     int32_t activePlaybacks() const;
 
-    int32_t activeLogins() const;
     int32_t activePlays() const;
     int64_t deliveredBlocks(int32_t handle) const;
 
 private:
-    World() = default;
+    World();
     // Under the lock: takes every play out, to be stopped outside it.
     std::vector<std::shared_ptr<LivePlay>> takePlays();
     static void stopPlays(std::vector<std::shared_ptr<LivePlay>> plays);
@@ -170,11 +155,6 @@ private:
     // Under the lock: the window sink of a live play or playback, or an error.
     uint32_t sinkOf(int32_t handle, std::shared_ptr<WindowSink>& sink) const;
 
-    mutable std::mutex mutex_;
-    bool initialised_ = false;
-    bool fileRead_ = false;
-    std::map<std::string, std::shared_ptr<const SimDevice>> devices_;
-    std::map<int32_t, Session> sessions_;
     std::map<int32_t, std::shared_ptr<LivePlay>> plays_;
     // ids and handles are never 0, which the vendor's callers read as failure
     int32_t lastLoginId_ = 0;
@@ -192,9 +172,6 @@ private:
     // a recorder's clock is kept as its distance from the local clock.
     std::map<std::string, std::vector<uint8_t>> configs_;
     std::map<std::string, int64_t> clockOffsets_;
-
-    Journal journal_;
-    FaultPlan faults_;
 };
 
 }  // namespace dhsim

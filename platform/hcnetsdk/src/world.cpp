@@ -1,12 +1,9 @@
 #include "world.h"
 
-#include <ov/vendorsim/device_file.h>
-
 #include "device_ops.h"
 #include "rendered_scene.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -18,30 +15,13 @@ const int kHere = 0;
 
 }  // namespace
 
+World::World() : SimWorld({"hiksim", "OV_HIKSIM_JOURNAL", "OV_HIKSIM_FILE", "hiksim.json"}, parseDeviceFile, &kHere) {}
+
 World& World::get() {
     // Never destroyed: vendor threads of plays a host forgot to stop may still
     // reach it while the process ends.
     static World* world = new World();
     return *world;
-}
-
-void World::init() {
-    bool readNow = false;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        initialised_ = true;
-        readNow = !fileRead_;
-        fileRead_ = true;
-    }
-    if (!readNow) {
-        return;
-    }
-    const char* journalFile = std::getenv("OV_HIKSIM_JOURNAL");
-    if (journalFile != nullptr && *journalFile != '\0') {
-        journal_.mirrorTo(journalFile);
-    }
-    vendorsim::LoadDeviceFileAtInit("hiksim", "OV_HIKSIM_FILE", "hiksim.json", &kHere,
-                                    [this](const std::string& path) { loadFile(path); });
 }
 
 void World::cleanup() {
@@ -67,11 +47,6 @@ void World::cleanup() {
     for (auto& p : playbacks) {
         p->stop();
     }
-}
-
-bool World::initialised() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return initialised_;
 }
 
 void World::reset() {
@@ -102,32 +77,14 @@ void World::reset() {
     faults_.clear();
 }
 
-int32_t World::loadFile(const std::string& path) {
-    const auto devices = parseDeviceFile(vendorsim::ReadTextFile(path), vendorsim::FolderOf(path));
-    for (const auto& d : devices) {
-        addDevice(d);
-    }
-    return int32_t(devices.size());
-}
-
-void World::addDevice(std::shared_ptr<const SimDevice> device) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    devices_[device->key()] = std::move(device);
-}
-
-bool World::removeDevice(const std::string& key) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return devices_.erase(key) > 0;
-}
-
 uint32_t World::login(const std::string& host, uint16_t port, const std::string& user, const std::string& password,
                       HcDeviceInfo& info, int32_t& userId) {
     std::lock_guard<std::mutex> lock(mutex_);
-    auto it = devices_.find(host + ":" + std::to_string(port));
-    if (it == devices_.end()) {
+    std::shared_ptr<const SimDevice> device = deviceAt(host, port);
+    if (!device) {
         return HC_ERR_CONNECT;
     }
-    const SimDevice& d = *it->second;
+    const SimDevice& d = *device;
     auto u = d.users.find(user);
     if (u == d.users.end() || u->second != password) {
         return HC_ERR_PASSWORD;
@@ -141,7 +98,7 @@ uint32_t World::login(const std::string& host, uint16_t port, const std::string&
     info.firstTalkChan = uint8_t(d.firstTalkChannel);
     info.deviceType = 1;
     userId = nextUserId_++;
-    sessions_[userId] = Session{it->second, user};
+    sessions_[userId] = {device, user};
     return HC_ERR_NONE;
 }
 
@@ -275,11 +232,6 @@ uint32_t World::stopLive(int32_t handle) {
     return HC_ERR_NONE;
 }
 
-std::shared_ptr<const SimDevice> World::deviceOf(int32_t userId) const {
-    auto it = sessions_.find(userId);
-    return it == sessions_.end() ? nullptr : it->second.device;
-}
-
 uint32_t World::findRange(int32_t userId, int32_t channel, const HcTime& begin, const HcTime& end,
                           RangeQuery& query) const {
     if (!toSeconds(begin, query.from) || !toSeconds(end, query.to) || query.to < query.from) {
@@ -409,11 +361,6 @@ uint32_t World::stopDownload(int32_t handle) {
 void World::breakNextDownload(int64_t afterBytes) {
     std::lock_guard<std::mutex> lock(mutex_);
     breakNextDownload_ = afterBytes;
-}
-
-int32_t World::activeLogins() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return int32_t(sessions_.size());
 }
 
 int32_t World::activePlays() const {
