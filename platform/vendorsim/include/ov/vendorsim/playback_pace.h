@@ -13,7 +13,7 @@ class PlaybackPace {
 public:
     typedef std::chrono::steady_clock Clock;
 
-    static const int32_t kMaxStep = 4;  // 16 times, and 1/16 at -kMaxStep
+    static constexpr int32_t kMaxStep = 4;  // 16 times, and 1/16 at -kMaxStep
 
     // From now on recorder time shownMs is due now.
     void restart(int64_t shownMs);
