@@ -19,15 +19,6 @@ World& World::get() {
     return *world;
 }
 
-std::vector<std::shared_ptr<LivePlay>> World::takePlays() {
-    std::vector<std::shared_ptr<LivePlay>> plays;
-    for (auto& p : plays_) {
-        plays.push_back(p.second);
-    }
-    plays_.clear();
-    return plays;
-}
-
 void World::stopPlays(std::vector<std::shared_ptr<LivePlay>> plays) {
     for (auto& p : plays) {
         if (p->pump) {
@@ -42,7 +33,7 @@ void World::cleanup() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         initialised_ = false;
-        plays = takePlays();
+        plays = vendorsim::TakeAllEntries(plays_);
         jobs = takeRecordJobs(0);
         sessions_.clear();
         talks_.clear();
@@ -57,7 +48,7 @@ void World::reset() {
     RecordJobs jobs;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        plays = takePlays();
+        plays = vendorsim::TakeAllEntries(plays_);
         jobs = takeRecordJobs(0);
         sessions_.clear();
         devices_.clear();
@@ -105,14 +96,8 @@ uint32_t World::logout(int32_t loginId) {
             return DH_ERR_INVALID_HANDLE;
         }
         // a device drops the streams of a login that ends
-        for (auto it = plays_.begin(); it != plays_.end();) {
-            if (it->second->loginId == loginId) {
-                plays.push_back(it->second);
-                it = plays_.erase(it);
-            } else {
-                ++it;
-            }
-        }
+        plays = vendorsim::TakeEntries(plays_,
+                                       [loginId](const std::shared_ptr<LivePlay>& p) { return p->loginId == loginId; });
         jobs = takeRecordJobs(loginId);
         for (auto it = talks_.begin(); it != talks_.end();) {
             it = it->second == loginId ? talks_.erase(it) : std::next(it);
@@ -188,12 +173,9 @@ uint32_t World::stopLive(int32_t handle) {
     std::shared_ptr<LivePlay> play;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        auto it = plays_.find(handle);
-        if (it == plays_.end()) {
+        if (!vendorsim::TakeEntry(plays_, handle, play)) {
             return DH_ERR_INVALID_HANDLE;
         }
-        play = it->second;
-        plays_.erase(it);
     }
     if (play->pump) {
         play->pump->stop();

@@ -9,6 +9,7 @@
 
 #include <dhnetsdk/dhnet_sdk.h>
 
+#include <ov/vendorsim/handle_table.h>
 #include <ov/vendorsim/journal.h>
 #include <ov/vendorsim/ptz_head.h>
 #include <ov/vendorsim/sim_world.h>
@@ -63,14 +64,14 @@ struct Search {
 
 // A playback handle.
 struct Playback {
-    int32_t loginId;
+    int32_t loginId = 0;
     std::shared_ptr<WindowSink> sink;  // drawing into the playback's window
     std::shared_ptr<PlaybackJob> job;
 };
 
 // A download handle.
 struct Download {
-    int32_t loginId;
+    int32_t loginId = 0;
     std::shared_ptr<DownloadJob> job;
 };
 
@@ -135,8 +136,6 @@ public:
 
 private:
     World();
-    // Under the lock: takes every play out, to be stopped outside it.
-    std::vector<std::shared_ptr<LivePlay>> takePlays();
     static void stopPlays(std::vector<std::shared_ptr<LivePlay>> plays);
     // Under the lock: takes the searches, playbacks and downloads of a login
     // (0: of every login) out, to be ended outside it.

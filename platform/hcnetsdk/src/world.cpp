@@ -31,14 +31,11 @@ void World::cleanup() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         initialised_ = false;
-        for (auto& p : plays_) {
-            plays.push_back(p.second);
-        }
-        plays_.clear();
+        plays = vendorsim::TakeAllEntries(plays_);
         sessions_.clear();
         searches_.clear();
-        downloads = takeDownloads();
-        playbacks = takePlaybacks();
+        downloads = vendorsim::TakeAllEntries(downloads_);
+        playbacks = vendorsim::TakeAllEntries(playbacks_);
     }
     stopPlays(std::move(plays));
     for (auto& d : downloads) {
@@ -55,15 +52,12 @@ void World::reset() {
     std::vector<std::shared_ptr<PlaybackJob>> playbacks;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        for (auto& p : plays_) {
-            plays.push_back(p.second);
-        }
-        plays_.clear();
+        plays = vendorsim::TakeAllEntries(plays_);
         sessions_.clear();
         devices_.clear();
         searches_.clear();
-        downloads = takeDownloads();
-        playbacks = takePlaybacks();
+        downloads = vendorsim::TakeAllEntries(downloads_);
+        playbacks = vendorsim::TakeAllEntries(playbacks_);
         breakNextDownload_ = -1;
     }
     stopPlays(std::move(plays));
@@ -110,14 +104,8 @@ uint32_t World::logout(int32_t userId) {
             return HC_ERR_NO_SUCH_USER_ID;
         }
         // a device drops the streams of a user who leaves
-        for (auto it = plays_.begin(); it != plays_.end();) {
-            if (it->second->userId == userId) {
-                plays.push_back(it->second);
-                it = plays_.erase(it);
-            } else {
-                ++it;
-            }
-        }
+        plays = vendorsim::TakeEntries(plays_,
+                                       [userId](const std::shared_ptr<LivePlay>& p) { return p->userId == userId; });
     }
     stopPlays(std::move(plays));
     return HC_ERR_NONE;
@@ -221,12 +209,9 @@ uint32_t World::stopLive(int32_t handle) {
     std::shared_ptr<LivePlay> play;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        auto it = plays_.find(handle);
-        if (it == plays_.end()) {
+        if (!vendorsim::TakeEntry(plays_, handle, play)) {
             return HC_ERR_PARAMETER;
         }
-        play = it->second;
-        plays_.erase(it);
     }
     stopPlays({play});
     return HC_ERR_NONE;
@@ -246,15 +231,6 @@ uint32_t World::findRange(int32_t userId, int32_t channel, const HcTime& begin, 
     }
     query.recordings = query.device->recordings(channel, DeviceOps::get().clockMs(query.device->key()) / 1000);
     return HC_ERR_NONE;
-}
-
-std::vector<std::shared_ptr<DownloadJob>> World::takeDownloads() {
-    std::vector<std::shared_ptr<DownloadJob>> downloads;
-    for (auto& d : downloads_) {
-        downloads.push_back(d.second);
-    }
-    downloads_.clear();
-    return downloads;
 }
 
 uint32_t World::startSearch(int32_t userId, const HcFileCond& cond, int32_t& handle) {
@@ -347,12 +323,9 @@ uint32_t World::stopDownload(int32_t handle) {
     std::shared_ptr<DownloadJob> job;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        auto it = downloads_.find(handle);
-        if (it == downloads_.end()) {
+        if (!vendorsim::TakeEntry(downloads_, handle, job)) {
             return HC_ERR_PARAMETER;
         }
-        job = it->second;
-        downloads_.erase(it);
     }
     job->stop();
     return HC_ERR_NONE;

@@ -10,6 +10,7 @@
 
 #include <hcnetsdk/hcnet_sdk.h>
 
+#include <ov/vendorsim/handle_table.h>
 #include <ov/vendorsim/journal.h>
 #include <ov/vendorsim/sim_world.h>
 #include "download_job.h"
@@ -127,9 +128,6 @@ private:
     // range asked for, checked as the recorder checks them.
     uint32_t findRange(int32_t userId, int32_t channel, const HcTime& begin, const HcTime& end,
                        RangeQuery& query) const;
-    // Under the lock: takes every download out, to be stopped outside it.
-    std::vector<std::shared_ptr<DownloadJob>> takeDownloads();
-    std::vector<std::shared_ptr<PlaybackJob>> takePlaybacks();
     std::shared_ptr<PlaybackJob> playback(int32_t handle) const;
 
     std::map<int32_t, std::shared_ptr<LivePlay>> plays_;
