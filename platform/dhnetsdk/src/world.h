@@ -153,6 +153,8 @@ private:
                      std::unique_ptr<RangeCursor>& range, bool& realTime) const;
     // Under the lock: the window sink of a live play or playback, or an error.
     uint32_t sinkOf(int32_t handle, std::shared_ptr<WindowSink>& sink) const;
+    // Where a live play saves its blocks (taking the lock); null without such a play.
+    std::shared_ptr<SaveFile> saveFileOf(int32_t handle) const;
 
     std::map<int32_t, std::shared_ptr<LivePlay>> plays_;
     // ids and handles are never 0, which the vendor's callers read as failure
