@@ -7,23 +7,16 @@ namespace {
 
 // The header once, then the range's blocks.
 vendorsim::FileDownload::NextBlock blocksOf(const RangeCursor& range) {
-    bool headerSent = false;
-    return [cursor = RangeCursor(range), headerSent](const uint8_t*& data, std::size_t& size) mutable {
-        if (!headerSent) {
-            headerSent = true;
-            if (cursor.header() != nullptr) {
-                data = cursor.header();
-                size = PsSource::kHeaderSize;
-                return true;
-            }
+    // the header lies in a stream file the cursor's copy keeps alive
+    const uint8_t* header = range.header();
+    return [header, packs = vendorsim::CursorBlocks(range)](const uint8_t*& data, std::size_t& size) mutable {
+        if (header != nullptr) {
+            data = header;
+            size = PsSource::kHeaderSize;
+            header = nullptr;
+            return true;
         }
-        RangeCursor::Block block;
-        if (!cursor.next(block)) {
-            return false;
-        }
-        data = block.data;
-        size = block.size;
-        return true;
+        return packs(data, size);
     };
 }
 

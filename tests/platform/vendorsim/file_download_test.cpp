@@ -70,6 +70,35 @@ TEST(FileDownloadTest, EveryBlockReachesTheFileInOrder) {
     std::remove(path.c_str());
 }
 
+TEST(FileDownloadTest, ACursorsBlocksAreHandedOutInOrder) {
+    // a make's cursor: three blocks "ab", "c", "def"
+    struct Cursor {
+        struct Block {
+            const uint8_t* data;
+            std::size_t size;
+        };
+        std::vector<std::string> parts{"ab", "c", "def"};
+        std::size_t next_ = 0;
+        bool next(Block& block) {
+            if (next_ == parts.size()) {
+                return false;
+            }
+            const std::string& p = parts[next_++];
+            block = Block{reinterpret_cast<const uint8_t*>(p.data()), p.size()};
+            return true;
+        }
+    };
+    FileDownload::NextBlock next = vendorsim::CursorBlocks(Cursor());
+    std::string all;
+    const uint8_t* data = nullptr;
+    std::size_t size = 0;
+    while (next(data, size)) {
+        all.append(reinterpret_cast<const char*>(data), size);
+    }
+    EXPECT_EQ("abcdef", all);
+    EXPECT_FALSE(next(data, size)) << "stays at its end";
+}
+
 TEST(FileDownloadTest, ABrokenTransferFailsWithTheBlocksBeforeTheBreak) {
     const std::string path = tempPath("broken");
     FileDownload job(blocks(10, 100), 1000, path, 350);

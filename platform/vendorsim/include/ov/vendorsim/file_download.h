@@ -44,4 +44,19 @@ private:
     std::shared_ptr<State> state_;
 };
 
+// The blocks of a make's range cursor (next(Block&), a block having data and
+// size) in order, for a download to write.
+template <class Cursor>
+FileDownload::NextBlock CursorBlocks(Cursor cursor) {
+    return [cursor](const uint8_t*& data, std::size_t& size) mutable {
+        typename Cursor::Block block;
+        if (!cursor.next(block)) {
+            return false;
+        }
+        data = block.data;
+        size = block.size;
+        return true;
+    };
+}
+
 }  // namespace vendorsim
