@@ -8,7 +8,6 @@
 #include <dhnetsdk/dhnet_sdk.h>
 
 #include <ov/vendorsim/civil_time.h>
-#include <ov/vendorsim/range_walk.h>
 
 #include "dhav_source.h"
 
@@ -51,22 +50,27 @@ public:
     };
 
     // Recordings must be sorted by begin and must not overlap.
-    RangeCursor(const std::vector<Recording>& recordings, int64_t fromMs, int64_t toMs);
+    RangeCursor(std::vector<Recording> recordings, int64_t fromMs, int64_t toMs);
 
     // False after the last frame. Without copy the block is the frame as the
     // file holds it (its time stamp not rewritten), which is enough to count.
     bool next(Block& block, bool copy = true);
-    bool empty() const { return walk_.empty(); }
-    int64_t fromMs() const { return walk_.fromMs(); }
-    int64_t toMs() const { return walk_.toMs(); }
+    bool empty() const;
+    int64_t fromMs() const { return fromMs_; }
+    int64_t toMs() const { return toMs_; }
     // The same range from `atMs` on (clamped into it), starting at the key
     // frame at or before that point, so that the first picture decodes.
     RangeCursor from(int64_t atMs) const;
 
 private:
-    explicit RangeCursor(vendorsim::RangeWalk walk) : walk_(std::move(walk)) {}
-
-    vendorsim::RangeWalk walk_;
+    std::vector<Recording> recordings_;  // only those the range touches
+    int64_t fromMs_;
+    int64_t toMs_;
+    std::size_t recording_ = 0;
+    int64_t pass_ = 0;
+    std::size_t frame_ = 0;
+    bool positioned_ = false;
+    bool fromKey_ = false;
     std::vector<uint8_t> retimed_;
 };
 
