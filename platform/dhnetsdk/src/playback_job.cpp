@@ -1,19 +1,16 @@
 #include "playback_job.h"
 
 #include <atomic>
-#include <chrono>
-#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include <ov/vendorsim/playback_pace.h>
 #include <ov/vendorsim/stop_delivery.h>
 #include <ov/vendorsim/stream_pump.h>
 
 namespace dhsim {
-
-typedef std::chrono::steady_clock Clock;
 
 struct PlaybackJob::State {
     RangeCursor range;
@@ -30,10 +27,8 @@ struct PlaybackJob::State {
     bool seeked = false;
     bool started = false;
     bool finished = false;
-    int32_t speedStep = 0;
-    // the pace's anchor: recorder time anchorMs was due at anchorTime
-    int64_t anchorMs = 0;
-    Clock::time_point anchorTime;
+    // restarted from the frame shown now whenever the speed, a pause or a seek changes
+    vendorsim::PlaybackPace pace;
     int64_t shownMs = 0;
     int64_t sent = 0;
     std::thread thread;
@@ -47,15 +42,6 @@ struct PlaybackJob::State {
           progress(std::move(p)),
           shownMs(whole.fromMs()) {}
 
-    double speed() const { return std::ldexp(1.0, speedStep); }
-
-    // Under mutex: the pace restarts from the frame shown now, so that a
-    // change of speed or a pause does not make the stream jump.
-    void reanchor() {
-        anchorMs = shownMs;
-        anchorTime = Clock::now();
-    }
-
     // False when stopped while waiting, or when a seek replaced the range.
     bool waitFor(int64_t atMs) {
         std::unique_lock<std::mutex> lock(mutex);
@@ -67,8 +53,8 @@ struct PlaybackJob::State {
                 wake.wait(lock);
                 continue;
             }
-            const auto due = anchorTime + std::chrono::microseconds(int64_t((atMs - anchorMs) * 1000 / speed()));
-            if (paused || !realTime || Clock::now() >= due) {
+            const auto due = pace.due(atMs);
+            if (paused || !realTime || vendorsim::PlaybackPace::Clock::now() >= due) {
                 if (paused) {
                     --stepsLeft;
                 }
@@ -138,7 +124,7 @@ void PlaybackJob::start() {
         return;
     }
     state_->started = true;
-    state_->reanchor();
+    state_->pace.restart(state_->shownMs);
     vendorsim::startDelivery(state_);
 }
 
@@ -152,7 +138,7 @@ void PlaybackJob::pause(bool paused) {
         std::lock_guard<std::mutex> lock(state_->mutex);
         state_->paused = paused;
         state_->stepsLeft = 0;
-        state_->reanchor();
+        state_->pace.restart(state_->shownMs);
     }
     state_->wake.notify_all();
 }
@@ -160,11 +146,9 @@ void PlaybackJob::pause(bool paused) {
 bool PlaybackJob::faster() {
     {
         std::lock_guard<std::mutex> lock(state_->mutex);
-        if (state_->speedStep >= 4) {
+        if (!state_->pace.faster(state_->shownMs)) {
             return false;
         }
-        ++state_->speedStep;
-        state_->reanchor();
     }
     state_->wake.notify_all();
     return true;
@@ -173,11 +157,9 @@ bool PlaybackJob::faster() {
 bool PlaybackJob::slower() {
     {
         std::lock_guard<std::mutex> lock(state_->mutex);
-        if (state_->speedStep <= -4) {
+        if (!state_->pace.slower(state_->shownMs)) {
             return false;
         }
-        --state_->speedStep;
-        state_->reanchor();
     }
     state_->wake.notify_all();
     return true;
@@ -186,17 +168,16 @@ bool PlaybackJob::slower() {
 void PlaybackJob::normalSpeed() {
     {
         std::lock_guard<std::mutex> lock(state_->mutex);
-        state_->speedStep = 0;
+        state_->pace.normal(state_->shownMs);
         state_->paused = false;
         state_->stepsLeft = 0;
-        state_->reanchor();
     }
     state_->wake.notify_all();
 }
 
 int32_t PlaybackJob::speedStep() const {
     std::lock_guard<std::mutex> lock(state_->mutex);
-    return state_->speedStep;
+    return state_->pace.step();
 }
 
 void PlaybackJob::step() {
@@ -214,7 +195,7 @@ void PlaybackJob::seek(int64_t offsetMs) {
         state_->range = state_->whole.from(state_->whole.fromMs() + offsetMs);
         state_->shownMs = state_->range.fromMs();
         state_->seeked = true;
-        state_->reanchor();
+        state_->pace.restart(state_->shownMs);
     }
     state_->wake.notify_all();
 }

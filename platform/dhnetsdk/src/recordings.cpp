@@ -1,17 +1,11 @@
 #include "recordings.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <stdexcept>
-
-#include <boost/date_time/gregorian/gregorian_types.hpp>
 
 #include <dhav/dhav_frame.h>
 
 namespace dhsim {
 namespace {
-
-const boost::gregorian::date kEpoch(1970, 1, 1);
 
 bool hasFrames(const Recording& r) {
     return r.source && !r.source->frames().empty() && r.source->loopMs() > 0;
@@ -34,40 +28,6 @@ void retime(uint8_t* p, int64_t atMs) {
 }
 
 }  // namespace
-
-bool toSeconds(const DhTime& t, int64_t& seconds) {
-    if (t.hour > 23 || t.minute > 59 || t.second > 59 || t.year < 1970 || t.year > 9999) {
-        return false;
-    }
-    try {
-        const boost::gregorian::date d(static_cast<unsigned short>(t.year), static_cast<unsigned short>(t.month),
-                                       static_cast<unsigned short>(t.day));
-        seconds = (d - kEpoch).days() * int64_t(86400) + t.hour * 3600 + t.minute * 60 + t.second;
-        return true;
-    } catch (const std::out_of_range&) {
-        return false;
-    }
-}
-
-DhTime toDhTime(int64_t seconds) {
-    const int64_t days = seconds / 86400;
-    const int64_t rest = seconds % 86400;
-    const boost::gregorian::date d = kEpoch + boost::gregorian::days(long(days));
-    return DhTime{uint32_t(d.year()),    uint32_t(d.month()),      uint32_t(d.day()),
-                  uint32_t(rest / 3600), uint32_t(rest / 60 % 60), uint32_t(rest % 60)};
-}
-
-int64_t parseTimeText(const std::string& text) {
-    DhTime t{};
-    char tail = 0;
-    int64_t seconds = 0;
-    if (std::sscanf(text.c_str(), "%4u-%2u-%2u %2u:%2u:%2u%c", &t.year, &t.month, &t.day, &t.hour, &t.minute, &t.second,
-                    &tail) != 6 ||
-        !toSeconds(t, seconds)) {
-        throw std::runtime_error("\"" + text + "\" is not a time \"YYYY-MM-DD hh:mm:ss\"");
-    }
-    return seconds;
-}
 
 RangeCursor::RangeCursor(std::vector<Recording> recordings, int64_t fromMs, int64_t toMs)
     : fromMs_(fromMs), toMs_(toMs) {

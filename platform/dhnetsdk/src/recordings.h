@@ -7,17 +7,23 @@
 
 #include <dhnetsdk/dhnet_sdk.h>
 
+#include <ov/vendorsim/civil_time.h>
+
 #include "dhav_source.h"
 
 namespace dhsim {
 
-// Recorder time: seconds since 1970-01-01 00:00:00 of the recorder's local
-// clock, which has no time zone.
-// False when a field is out of its range (day within its month).
-bool toSeconds(const DhTime& time, int64_t& seconds);
-DhTime toDhTime(int64_t seconds);
-// "YYYY-MM-DD hh:mm:ss"; throws std::runtime_error otherwise.
-int64_t parseTimeText(const std::string& text);
+// The first year the recorder's clock knows: its time records count from 1970.
+const uint32_t kFirstYear = 1970;
+
+// Recorder time (vendorsim::CivilSeconds) of a time record; false when a
+// field is out of its range (day within its month, year from kFirstYear).
+inline bool toSeconds(const DhTime& time, int64_t& seconds) {
+    return vendorsim::ToSeconds(vendorsim::FromRecord(time), seconds, kFirstYear);
+}
+inline DhTime toDhTime(int64_t seconds) {
+    return vendorsim::ToRecord<DhTime>(vendorsim::ToCivilTime(seconds));
+}
 
 // One recording of a channel. The stream file's clock runs from the
 // recording's begin; a recording longer than the file plays it again from its

@@ -1,11 +1,6 @@
 #include "world.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <stdexcept>
-
-#include <ov/vendorsim/device_file.h>
 
 namespace dhsim {
 namespace {
@@ -15,40 +10,13 @@ const int kHere = 0;
 
 }  // namespace
 
+World::World() : SimWorld({"dhsim", "OV_DHSIM_JOURNAL", "OV_DHSIM_FILE", "dhsim.json"}, parseDeviceFile, &kHere) {}
+
 World& World::get() {
     // Never destroyed: vendor threads of plays a host forgot to stop may still
     // reach it while the process ends.
     static World* world = new World();
     return *world;
-}
-
-void World::init() {
-    bool readNow = false;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        initialised_ = true;
-        readNow = !fileRead_;
-        fileRead_ = true;
-    }
-    if (!readNow) {
-        return;
-    }
-    // a test in another process (ovctl's) reads the calls from this file
-    const char* journalFile = std::getenv("OV_DHSIM_JOURNAL");
-    if (journalFile != nullptr && *journalFile != '\0') {
-        journal_.mirrorTo(journalFile);
-    }
-    vendorsim::LoadDeviceFileAtInit("dhsim", "OV_DHSIM_FILE", "dhsim.json", &kHere,
-                                    [this](const std::string& path) { loadFile(path); });
-}
-
-std::vector<std::shared_ptr<LivePlay>> World::takePlays() {
-    std::vector<std::shared_ptr<LivePlay>> plays;
-    for (auto& p : plays_) {
-        plays.push_back(p.second);
-    }
-    plays_.clear();
-    return plays;
 }
 
 void World::stopPlays(std::vector<std::shared_ptr<LivePlay>> plays) {
@@ -65,7 +33,7 @@ void World::cleanup() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         initialised_ = false;
-        plays = takePlays();
+        plays = vendorsim::TakeAllEntries(plays_);
         jobs = takeRecordJobs(0);
         sessions_.clear();
         talks_.clear();
@@ -75,17 +43,12 @@ void World::cleanup() {
     stopRecordJobs(std::move(jobs));
 }
 
-bool World::initialised() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return initialised_;
-}
-
 void World::reset() {
     std::vector<std::shared_ptr<LivePlay>> plays;
     RecordJobs jobs;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        plays = takePlays();
+        plays = vendorsim::TakeAllEntries(plays_);
         jobs = takeRecordJobs(0);
         sessions_.clear();
         devices_.clear();
@@ -101,32 +64,14 @@ void World::reset() {
     faults_.clear();
 }
 
-int32_t World::loadFile(const std::string& path) {
-    const auto devices = parseDeviceFile(vendorsim::ReadTextFile(path), vendorsim::FolderOf(path));
-    for (const auto& d : devices) {
-        addDevice(d);
-    }
-    return int32_t(devices.size());
-}
-
-void World::addDevice(std::shared_ptr<const SimDevice> device) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    devices_[device->key()] = std::move(device);
-}
-
-bool World::removeDevice(const std::string& key) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return devices_.erase(key) > 0;
-}
-
 uint32_t World::login(const std::string& host, uint16_t port, const std::string& user, const std::string& password,
                       DhDeviceInfo& info, int32_t& loginId) {
     std::lock_guard<std::mutex> lock(mutex_);
-    auto it = devices_.find(host + ":" + std::to_string(port));
-    if (it == devices_.end()) {
+    std::shared_ptr<const SimDevice> device = deviceAt(host, port);
+    if (!device) {
         return DH_ERR_NETWORK;
     }
-    const SimDevice& d = *it->second;
+    const SimDevice& d = *device;
     if (d.basics.users.count(user) == 0) {
         return DH_ERR_NO_USER;
     }
@@ -138,7 +83,7 @@ uint32_t World::login(const std::string& host, uint16_t port, const std::string&
     info.channelCount = uint8_t(d.channelCount);
     info.deviceType = 1;
     loginId = nextId(lastLoginId_);
-    sessions_[loginId] = Session{it->second, user};
+    sessions_[loginId] = {device, user};
     return DH_ERR_NONE;
 }
 
@@ -151,14 +96,8 @@ uint32_t World::logout(int32_t loginId) {
             return DH_ERR_INVALID_HANDLE;
         }
         // a device drops the streams of a login that ends
-        for (auto it = plays_.begin(); it != plays_.end();) {
-            if (it->second->loginId == loginId) {
-                plays.push_back(it->second);
-                it = plays_.erase(it);
-            } else {
-                ++it;
-            }
-        }
+        plays = vendorsim::TakeEntries(plays_,
+                                       [loginId](const std::shared_ptr<LivePlay>& p) { return p->loginId == loginId; });
         jobs = takeRecordJobs(loginId);
         for (auto it = talks_.begin(); it != talks_.end();) {
             it = it->second == loginId ? talks_.erase(it) : std::next(it);
@@ -234,22 +173,14 @@ uint32_t World::stopLive(int32_t handle) {
     std::shared_ptr<LivePlay> play;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        auto it = plays_.find(handle);
-        if (it == plays_.end()) {
+        if (!vendorsim::TakeEntry(plays_, handle, play)) {
             return DH_ERR_INVALID_HANDLE;
         }
-        play = it->second;
-        plays_.erase(it);
     }
     if (play->pump) {
         play->pump->stop();
     }
     return DH_ERR_NONE;
-}
-
-int32_t World::activeLogins() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return int32_t(sessions_.size());
 }
 
 int32_t World::activePlays() const {

@@ -9,8 +9,10 @@
 
 #include <dhnetsdk/dhnet_sdk.h>
 
+#include <ov/vendorsim/handle_table.h>
 #include <ov/vendorsim/journal.h>
 #include <ov/vendorsim/ptz_head.h>
+#include <ov/vendorsim/sim_world.h>
 #include <ov/vendorsim/stream_pump.h>
 
 #include "download_job.h"
@@ -24,12 +26,6 @@ using vendorsim::FaultPlan;
 using vendorsim::Journal;
 using vendorsim::quoted;
 using vendorsim::StreamPump;
-
-// A login id.
-struct Session {
-    std::shared_ptr<const SimDevice> device;
-    std::string user;
-};
 
 // Where a live play's blocks are saved while the caller asks for it.
 struct SaveFile {
@@ -68,38 +64,29 @@ struct Search {
 
 // A playback handle.
 struct Playback {
-    int32_t loginId;
+    int32_t loginId = 0;
     std::shared_ptr<WindowSink> sink;  // drawing into the playback's window
     std::shared_ptr<PlaybackJob> job;
 };
 
 // A download handle.
 struct Download {
-    int32_t loginId;
+    int32_t loginId = 0;
     std::shared_ptr<DownloadJob> job;
 };
 
 // The simulated recorders and everything the vendor interface has open on
-// them. One per process. Its lock is never held while a pump is stopped or a
-// data callback runs.
-class World {
+// them (the recorders, logins, journal and CLIENT_Init's reading of the
+// recorder file kept as every make's world keeps them). One per process. Its
+// lock is never held while a pump is stopped or a data callback runs.
+class World final : public vendorsim::SimWorld<SimDevice> {
 public:
     static World& get();
 
-    Journal& journal() { return journal_; }
-    FaultPlan& faults() { return faults_; }
-
-    // CLIENT_Init: the first one reads the recorder file.
-    void init();
     // CLIENT_Cleanup: stops plays, ends logins; the recorders stay.
     void cleanup();
-    bool initialised() const;
     // Everything back to a library without recorders, as initialised as it was.
     void reset();
-
-    int32_t loadFile(const std::string& path);
-    void addDevice(std::shared_ptr<const SimDevice> device);
-    bool removeDevice(const std::string& key);
 
     // Vendor operations; each returns a DH_ERR_* code (0 on success).
     uint32_t login(const std::string& host, uint16_t port, const std::string& user, const std::string& password,
@@ -144,14 +131,11 @@ public:
     int32_t activeTalks() const;
     int32_t activePlaybacks() const;
 
-    int32_t activeLogins() const;
     int32_t activePlays() const;
     int64_t deliveredBlocks(int32_t handle) const;
 
 private:
-    World() = default;
-    // Under the lock: takes every play out, to be stopped outside it.
-    std::vector<std::shared_ptr<LivePlay>> takePlays();
+    World();
     static void stopPlays(std::vector<std::shared_ptr<LivePlay>> plays);
     // Under the lock: takes the searches, playbacks and downloads of a login
     // (0: of every login) out, to be ended outside it.
@@ -169,12 +153,9 @@ private:
                      std::unique_ptr<RangeCursor>& range, bool& realTime) const;
     // Under the lock: the window sink of a live play or playback, or an error.
     uint32_t sinkOf(int32_t handle, std::shared_ptr<WindowSink>& sink) const;
+    // Where a live play saves its blocks (taking the lock); null without such a play.
+    std::shared_ptr<SaveFile> saveFileOf(int32_t handle) const;
 
-    mutable std::mutex mutex_;
-    bool initialised_ = false;
-    bool fileRead_ = false;
-    std::map<std::string, std::shared_ptr<const SimDevice>> devices_;
-    std::map<int32_t, Session> sessions_;
     std::map<int32_t, std::shared_ptr<LivePlay>> plays_;
     // ids and handles are never 0, which the vendor's callers read as failure
     int32_t lastLoginId_ = 0;
@@ -192,9 +173,6 @@ private:
     // a recorder's clock is kept as its distance from the local clock.
     std::map<std::string, std::vector<uint8_t>> configs_;
     std::map<std::string, int64_t> clockOffsets_;
-
-    Journal journal_;
-    FaultPlan faults_;
 };
 
 }  // namespace dhsim

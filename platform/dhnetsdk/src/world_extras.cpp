@@ -128,15 +128,16 @@ uint32_t World::capture(int32_t handle, const std::string& path) const {
     return sink->capture(path) ? DH_ERR_NONE : DH_ERR_FILE;
 }
 
+std::shared_ptr<SaveFile> World::saveFileOf(int32_t handle) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = plays_.find(handle);
+    return it == plays_.end() ? nullptr : it->second->save;
+}
+
 uint32_t World::saveRealData(int32_t handle, const std::string& path) {
-    std::shared_ptr<SaveFile> save;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto it = plays_.find(handle);
-        if (it == plays_.end()) {
-            return DH_ERR_INVALID_HANDLE;
-        }
-        save = it->second->save;
+    const std::shared_ptr<SaveFile> save = saveFileOf(handle);
+    if (!save) {
+        return DH_ERR_INVALID_HANDLE;
     }
     std::lock_guard<std::mutex> lock(save->mutex);
     if (save->file != nullptr) {
@@ -147,14 +148,9 @@ uint32_t World::saveRealData(int32_t handle, const std::string& path) {
 }
 
 uint32_t World::stopSaveRealData(int32_t handle) {
-    std::shared_ptr<SaveFile> save;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto it = plays_.find(handle);
-        if (it == plays_.end()) {
-            return DH_ERR_INVALID_HANDLE;
-        }
-        save = it->second->save;
+    const std::shared_ptr<SaveFile> save = saveFileOf(handle);
+    if (!save) {
+        return DH_ERR_INVALID_HANDLE;
     }
     std::lock_guard<std::mutex> lock(save->mutex);
     if (save->file == nullptr) {

@@ -156,17 +156,14 @@ std::shared_ptr<PlaybackJob> World::playback(int32_t handle) const {
 }
 
 uint32_t World::stopPlayback(int32_t handle) {
-    std::shared_ptr<PlaybackJob> job;
+    Playback taken;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        auto it = playbacks_.find(handle);
-        if (it == playbacks_.end()) {
+        if (!vendorsim::TakeEntry(playbacks_, handle, taken)) {
             return DH_ERR_INVALID_HANDLE;
         }
-        job = it->second.job;
-        playbacks_.erase(it);
     }
-    job->stop();
+    taken.job->stop();
     return DH_ERR_NONE;
 }
 
@@ -208,17 +205,14 @@ uint32_t World::downloadPos(int32_t handle, int32_t& total, int32_t& done) const
 }
 
 uint32_t World::stopDownload(int32_t handle) {
-    std::shared_ptr<DownloadJob> job;
+    Download taken;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        auto it = downloads_.find(handle);
-        if (it == downloads_.end()) {
+        if (!vendorsim::TakeEntry(downloads_, handle, taken)) {
             return DH_ERR_INVALID_HANDLE;
         }
-        job = it->second.job;
-        downloads_.erase(it);
     }
-    job->stop();
+    taken.job->stop();
     return DH_ERR_NONE;
 }
 
@@ -228,30 +222,15 @@ int32_t World::activePlaybacks() const {
 }
 
 World::RecordJobs World::takeRecordJobs(int32_t loginId) {
+    auto ofLogin = [loginId](const auto& entry) { return loginId == 0 || entry.loginId == loginId; };
     RecordJobs jobs;
-    for (auto it = playbacks_.begin(); it != playbacks_.end();) {
-        if (loginId == 0 || it->second.loginId == loginId) {
-            jobs.playbacks.push_back(it->second.job);
-            it = playbacks_.erase(it);
-        } else {
-            ++it;
-        }
+    for (Playback& p : vendorsim::TakeEntries(playbacks_, ofLogin)) {
+        jobs.playbacks.push_back(std::move(p.job));
     }
-    for (auto it = downloads_.begin(); it != downloads_.end();) {
-        if (loginId == 0 || it->second.loginId == loginId) {
-            jobs.downloads.push_back(it->second.job);
-            it = downloads_.erase(it);
-        } else {
-            ++it;
-        }
+    for (Download& d : vendorsim::TakeEntries(downloads_, ofLogin)) {
+        jobs.downloads.push_back(std::move(d.job));
     }
-    for (auto it = searches_.begin(); it != searches_.end();) {
-        if (loginId == 0 || it->second.loginId == loginId) {
-            it = searches_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    vendorsim::TakeEntries(searches_, ofLogin);
     return jobs;
 }
 

@@ -4,17 +4,15 @@
 #include "stream_pump.h"
 #include "window_sink.h"
 
+#include <ov/vendorsim/playback_pace.h>
+
 #include <atomic>
-#include <chrono>
-#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 namespace hiksim {
-
-typedef std::chrono::steady_clock Clock;
 
 struct PlaybackJob::State {
     RangeCursor range;
@@ -31,10 +29,8 @@ struct PlaybackJob::State {
     bool paused = false;
     bool started = false;
     bool finished = false;
-    int32_t speedStep = 0;
-    // the pace's anchor: recorder time anchorMs was due at anchorTime
-    int64_t anchorMs = 0;
-    Clock::time_point anchorTime;
+    // restarted from the picture shown now whenever the speed or a pause changes
+    vendorsim::PlaybackPace pace;
     int64_t shownMs = 0;
     std::thread thread;
     std::thread::id threadId;
@@ -42,15 +38,6 @@ struct PlaybackJob::State {
 
     State(RangeCursor r, bool rt, uintptr_t w)
         : range(std::move(r)), realTime(rt), window(w), shownMs(range.fromMs()) {}
-
-    double speed() const { return std::ldexp(1.0, speedStep); }
-
-    // Under mutex: the pace restarts from the picture shown now, so that a
-    // change of speed or a pause does not make the stream jump.
-    void reanchor() {
-        anchorMs = shownMs;
-        anchorTime = Clock::now();
-    }
 
     void deliver(uint32_t type, const uint8_t* data, std::size_t size) {
         // the receiver may write into its block; the file image is shared
@@ -79,8 +66,8 @@ struct PlaybackJob::State {
             if (!realTime || sink) {
                 return true;
             }
-            const auto due = anchorTime + std::chrono::microseconds(int64_t((atMs - anchorMs) * 1000 / speed()));
-            if (Clock::now() >= due) {
+            const auto due = pace.due(atMs);
+            if (vendorsim::PlaybackPace::Clock::now() >= due) {
                 return true;
             }
             wake.wait_until(lock, due);
@@ -127,7 +114,7 @@ void PlaybackJob::start() {
         return;
     }
     state_->started = true;
-    state_->reanchor();
+    state_->pace.restart(state_->shownMs);
     if (state_->window != 0) {
         // a stream the player refuses plays on without pictures
         state_->sink = WindowSink::open(state_->window, state_->range.header());
@@ -150,7 +137,7 @@ void PlaybackJob::pause(bool paused) {
             return;
         }
         state_->paused = paused;
-        state_->reanchor();
+        state_->pace.restart(state_->shownMs);
         if (state_->sink) {
             state_->sink->pause(paused);
         }
@@ -161,11 +148,9 @@ void PlaybackJob::pause(bool paused) {
 bool PlaybackJob::faster() {
     {
         std::lock_guard<std::mutex> lock(state_->mutex);
-        if (state_->speedStep >= 4) {
+        if (!state_->pace.faster(state_->shownMs)) {
             return false;
         }
-        ++state_->speedStep;
-        state_->reanchor();
         if (state_->sink) {
             state_->sink->faster();
         }
@@ -177,11 +162,9 @@ bool PlaybackJob::faster() {
 bool PlaybackJob::slower() {
     {
         std::lock_guard<std::mutex> lock(state_->mutex);
-        if (state_->speedStep <= -4) {
+        if (!state_->pace.slower(state_->shownMs)) {
             return false;
         }
-        --state_->speedStep;
-        state_->reanchor();
         if (state_->sink) {
             state_->sink->slower();
         }
@@ -193,8 +176,7 @@ bool PlaybackJob::slower() {
 void PlaybackJob::normalSpeed() {
     {
         std::lock_guard<std::mutex> lock(state_->mutex);
-        state_->speedStep = 0;
-        state_->reanchor();
+        state_->pace.normal(state_->shownMs);
         if (state_->sink) {
             state_->sink->normalSpeed();
         }
@@ -204,7 +186,7 @@ void PlaybackJob::normalSpeed() {
 
 int32_t PlaybackJob::speedStep() const {
     std::lock_guard<std::mutex> lock(state_->mutex);
-    return state_->speedStep;
+    return state_->pace.step();
 }
 
 int64_t PlaybackJob::shownMs() const {

@@ -7,18 +7,20 @@
 
 #include <hcnetsdk/hcnet_sdk.h>
 
+#include <ov/vendorsim/civil_time.h>
+
 #include "ps_source.h"
 
 namespace hiksim {
 
-// Recorder time: seconds of a proleptic Gregorian calendar without time zone,
-// as the recorder's local clock reads.
-int64_t civilSeconds(int64_t year, int64_t month, int64_t day, int64_t hour, int64_t minute, int64_t second);
-// False when a field is out of its range (day within its month).
-bool toSeconds(const HcTime& time, int64_t& seconds);
-HcTime toHcTime(int64_t seconds);
-// "YYYY-MM-DD hh:mm:ss"; throws std::runtime_error otherwise.
-int64_t parseTimeText(const std::string& text);
+// Recorder time (vendorsim::CivilSeconds) of a time record; false when a
+// field is out of its range (day within its month).
+inline bool toSeconds(const HcTime& time, int64_t& seconds) {
+    return vendorsim::ToSeconds(vendorsim::FromRecord(time), seconds);
+}
+inline HcTime toHcTime(int64_t seconds) {
+    return vendorsim::ToRecord<HcTime>(vendorsim::ToCivilTime(seconds));
+}
 
 // One recording of a channel. The stream file's clock runs from the
 // recording's begin; a range longer than the file plays it again from its
@@ -64,7 +66,7 @@ private:
 };
 
 // Header and blocks of a range, counted by reading it through.
-uint64_t rangeBytes(const std::vector<Recording>& recordings, int64_t fromMs, int64_t toMs);
+uint64_t rangeBytes(const RangeCursor& range);
 
 // Bytes of a whole recording as a search reports them (header included).
 uint64_t recordingBytes(const Recording& recording);

@@ -9,47 +9,9 @@
 namespace hiksim {
 namespace {
 
-std::shared_ptr<const PsSource> loadStream(const Json::Value& v, const char* name, const std::string& baseFolder,
-                                           const std::string& context) {
-    if (!v.isMember(name)) {
-        return nullptr;
-    }
-    if (!v[name].isString()) {
-        throw std::runtime_error(context + "\"" + name + "\" must be a file path");
-    }
-    return PsSource::load(vendorsim::ResolvePath(v[name].asString(), baseFolder));
-}
-
 std::vector<Recording> loadRecordings(const Json::Value& v, const std::shared_ptr<const PsSource>& main,
                                       const std::string& baseFolder, const std::string& context) {
-    std::vector<Recording> recordings;
-    if (!v.isMember("recordings")) {
-        return recordings;
-    }
-    if (!v["recordings"].isArray()) {
-        throw std::runtime_error(context + "\"recordings\" must be an array");
-    }
-    for (const Json::Value& item : v["recordings"]) {
-        if (!item.isObject() || !item["begin"].isString() || !item["end"].isString()) {
-            throw std::runtime_error(context + "a recording needs \"begin\" and \"end\" times");
-        }
-        Recording r;
-        r.begin = parseTimeText(item["begin"].asString());
-        r.end = parseTimeText(item["end"].asString());
-        if (r.end <= r.begin) {
-            throw std::runtime_error(context + "a recording must end after it begins");
-        }
-        r.source = item.isMember("stream") ? loadStream(item, "stream", baseFolder, context) : main;
-        recordings.push_back(std::move(r));
-    }
-    std::sort(recordings.begin(), recordings.end(),
-              [](const Recording& a, const Recording& b) { return a.begin < b.begin; });
-    for (std::size_t i = 1; i < recordings.size(); ++i) {
-        if (recordings[i].begin < recordings[i - 1].end) {
-            throw std::runtime_error(context + "recordings of a channel must not overlap");
-        }
-    }
-    return recordings;
+    return vendorsim::ReadRecordings<Recording>(v, main, baseFolder, context, 0, [](const Json::Value&, Recording&) {});
 }
 
 std::shared_ptr<const RenderedCamera> loadRendered(const Json::Value& v, const std::string& baseFolder,
@@ -80,8 +42,8 @@ ChannelStreams loadStreams(const Json::Value& v, const std::string& baseFolder, 
         throw std::runtime_error(context + "a channel must be an object with \"main\" and optionally \"sub\"");
     }
     ChannelStreams s;
-    s.main = loadStream(v, "main", baseFolder, context);
-    s.sub = loadStream(v, "sub", baseFolder, context);
+    s.main = vendorsim::ReadStreamField<PsSource>(v, "main", baseFolder, context);
+    s.sub = vendorsim::ReadStreamField<PsSource>(v, "sub", baseFolder, context);
     s.rendered = loadRendered(v, baseFolder, context);
     if (!s.main && !s.rendered) {
         throw std::runtime_error(context + "a channel needs a \"main\" stream or \"rendered\"");
@@ -127,13 +89,8 @@ std::shared_ptr<SimDevice> readDevice(const Json::Value& v, const std::string& b
             d->anyChannel = loadStreams(channels[name], baseFolder, ctx);
             continue;
         }
-        std::size_t used = 0;
-        int number = -1;
-        try {
-            number = std::stoi(name, &used);
-        } catch (const std::exception&) {
-        }
-        if (used != name.size() || number < 0) {
+        const int32_t number = vendorsim::ChannelNumber(name);
+        if (number < 0) {
             throw std::runtime_error(ctx + "channel \"" + name + "\" is neither a channel number nor \"*\"");
         }
         if (!d->hasChannel(number)) {

@@ -1,12 +1,9 @@
 #include "world.h"
 
-#include <ov/vendorsim/device_file.h>
-
 #include "device_ops.h"
 #include "rendered_scene.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -18,30 +15,13 @@ const int kHere = 0;
 
 }  // namespace
 
+World::World() : SimWorld({"hiksim", "OV_HIKSIM_JOURNAL", "OV_HIKSIM_FILE", "hiksim.json"}, parseDeviceFile, &kHere) {}
+
 World& World::get() {
     // Never destroyed: vendor threads of plays a host forgot to stop may still
     // reach it while the process ends.
     static World* world = new World();
     return *world;
-}
-
-void World::init() {
-    bool readNow = false;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        initialised_ = true;
-        readNow = !fileRead_;
-        fileRead_ = true;
-    }
-    if (!readNow) {
-        return;
-    }
-    const char* journalFile = std::getenv("OV_HIKSIM_JOURNAL");
-    if (journalFile != nullptr && *journalFile != '\0') {
-        journal_.mirrorTo(journalFile);
-    }
-    vendorsim::LoadDeviceFileAtInit("hiksim", "OV_HIKSIM_FILE", "hiksim.json", &kHere,
-                                    [this](const std::string& path) { loadFile(path); });
 }
 
 void World::cleanup() {
@@ -51,14 +31,11 @@ void World::cleanup() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         initialised_ = false;
-        for (auto& p : plays_) {
-            plays.push_back(p.second);
-        }
-        plays_.clear();
+        plays = vendorsim::TakeAllEntries(plays_);
         sessions_.clear();
         searches_.clear();
-        downloads = takeDownloads();
-        playbacks = takePlaybacks();
+        downloads = vendorsim::TakeAllEntries(downloads_);
+        playbacks = vendorsim::TakeAllEntries(playbacks_);
     }
     stopPlays(std::move(plays));
     for (auto& d : downloads) {
@@ -69,26 +46,18 @@ void World::cleanup() {
     }
 }
 
-bool World::initialised() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return initialised_;
-}
-
 void World::reset() {
     std::vector<std::shared_ptr<LivePlay>> plays;
     std::vector<std::shared_ptr<DownloadJob>> downloads;
     std::vector<std::shared_ptr<PlaybackJob>> playbacks;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        for (auto& p : plays_) {
-            plays.push_back(p.second);
-        }
-        plays_.clear();
+        plays = vendorsim::TakeAllEntries(plays_);
         sessions_.clear();
         devices_.clear();
         searches_.clear();
-        downloads = takeDownloads();
-        playbacks = takePlaybacks();
+        downloads = vendorsim::TakeAllEntries(downloads_);
+        playbacks = vendorsim::TakeAllEntries(playbacks_);
         breakNextDownload_ = -1;
     }
     stopPlays(std::move(plays));
@@ -102,32 +71,14 @@ void World::reset() {
     faults_.clear();
 }
 
-int32_t World::loadFile(const std::string& path) {
-    const auto devices = parseDeviceFile(vendorsim::ReadTextFile(path), vendorsim::FolderOf(path));
-    for (const auto& d : devices) {
-        addDevice(d);
-    }
-    return int32_t(devices.size());
-}
-
-void World::addDevice(std::shared_ptr<const SimDevice> device) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    devices_[device->key()] = std::move(device);
-}
-
-bool World::removeDevice(const std::string& key) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return devices_.erase(key) > 0;
-}
-
 uint32_t World::login(const std::string& host, uint16_t port, const std::string& user, const std::string& password,
                       HcDeviceInfo& info, int32_t& userId) {
     std::lock_guard<std::mutex> lock(mutex_);
-    auto it = devices_.find(host + ":" + std::to_string(port));
-    if (it == devices_.end()) {
+    std::shared_ptr<const SimDevice> device = deviceAt(host, port);
+    if (!device) {
         return HC_ERR_CONNECT;
     }
-    const SimDevice& d = *it->second;
+    const SimDevice& d = *device;
     auto u = d.users.find(user);
     if (u == d.users.end() || u->second != password) {
         return HC_ERR_PASSWORD;
@@ -141,7 +92,7 @@ uint32_t World::login(const std::string& host, uint16_t port, const std::string&
     info.firstTalkChan = uint8_t(d.firstTalkChannel);
     info.deviceType = 1;
     userId = nextUserId_++;
-    sessions_[userId] = Session{it->second, user};
+    sessions_[userId] = {device, user};
     return HC_ERR_NONE;
 }
 
@@ -153,14 +104,8 @@ uint32_t World::logout(int32_t userId) {
             return HC_ERR_NO_SUCH_USER_ID;
         }
         // a device drops the streams of a user who leaves
-        for (auto it = plays_.begin(); it != plays_.end();) {
-            if (it->second->userId == userId) {
-                plays.push_back(it->second);
-                it = plays_.erase(it);
-            } else {
-                ++it;
-            }
-        }
+        plays = vendorsim::TakeEntries(plays_,
+                                       [userId](const std::shared_ptr<LivePlay>& p) { return p->userId == userId; });
     }
     stopPlays(std::move(plays));
     return HC_ERR_NONE;
@@ -264,20 +209,12 @@ uint32_t World::stopLive(int32_t handle) {
     std::shared_ptr<LivePlay> play;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        auto it = plays_.find(handle);
-        if (it == plays_.end()) {
+        if (!vendorsim::TakeEntry(plays_, handle, play)) {
             return HC_ERR_PARAMETER;
         }
-        play = it->second;
-        plays_.erase(it);
     }
     stopPlays({play});
     return HC_ERR_NONE;
-}
-
-std::shared_ptr<const SimDevice> World::deviceOf(int32_t userId) const {
-    auto it = sessions_.find(userId);
-    return it == sessions_.end() ? nullptr : it->second.device;
 }
 
 uint32_t World::findRange(int32_t userId, int32_t channel, const HcTime& begin, const HcTime& end,
@@ -294,15 +231,6 @@ uint32_t World::findRange(int32_t userId, int32_t channel, const HcTime& begin, 
     }
     query.recordings = query.device->recordings(channel, DeviceOps::get().clockMs(query.device->key()) / 1000);
     return HC_ERR_NONE;
-}
-
-std::vector<std::shared_ptr<DownloadJob>> World::takeDownloads() {
-    std::vector<std::shared_ptr<DownloadJob>> downloads;
-    for (auto& d : downloads_) {
-        downloads.push_back(d.second);
-    }
-    downloads_.clear();
-    return downloads;
 }
 
 uint32_t World::startSearch(int32_t userId, const HcFileCond& cond, int32_t& handle) {
@@ -395,12 +323,9 @@ uint32_t World::stopDownload(int32_t handle) {
     std::shared_ptr<DownloadJob> job;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        auto it = downloads_.find(handle);
-        if (it == downloads_.end()) {
+        if (!vendorsim::TakeEntry(downloads_, handle, job)) {
             return HC_ERR_PARAMETER;
         }
-        job = it->second;
-        downloads_.erase(it);
     }
     job->stop();
     return HC_ERR_NONE;
@@ -409,11 +334,6 @@ uint32_t World::stopDownload(int32_t handle) {
 void World::breakNextDownload(int64_t afterBytes) {
     std::lock_guard<std::mutex> lock(mutex_);
     breakNextDownload_ = afterBytes;
-}
-
-int32_t World::activeLogins() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return int32_t(sessions_.size());
 }
 
 int32_t World::activePlays() const {

@@ -10,7 +10,9 @@
 
 #include <hcnetsdk/hcnet_sdk.h>
 
+#include <ov/vendorsim/handle_table.h>
 #include <ov/vendorsim/journal.h>
+#include <ov/vendorsim/sim_world.h>
 #include "download_job.h"
 #include "playback_job.h"
 #include "rendered_live.h"
@@ -23,12 +25,6 @@ namespace hiksim {
 using vendorsim::FaultPlan;
 using vendorsim::Journal;
 using vendorsim::quoted;
-
-// A logged-in user id.
-struct Session {
-    std::shared_ptr<const SimDevice> device;
-    std::string user;
-};
 
 // A live play handle. Without a data callback or window it has no pump:
 // nothing is sent. A play of a live-rendered channel has its camera instead.
@@ -73,27 +69,18 @@ struct RangeQuery {
     int64_t to = 0;
 };
 
-// The simulated recorders and everything the vendor interface has open on them.
-// One per process. Its lock is never held while a pump is stopped or a data
-// callback runs.
-class World {
+// The simulated recorders and everything the vendor interface has open on them
+// (the recorders, logins, journal and NET_DVR_Init's reading of the recorder
+// file kept as every make's world keeps them). One per process. Its lock is
+// never held while a pump is stopped or a data callback runs.
+class World final : public vendorsim::SimWorld<SimDevice> {
 public:
     static World& get();
 
-    Journal& journal() { return journal_; }
-    FaultPlan& faults() { return faults_; }
-
-    // NET_DVR_Init: the first one reads the recorder file.
-    void init();
     // NET_DVR_Cleanup: stops plays, ends logins; the recorders stay.
     void cleanup();
-    bool initialised() const;
     // Everything back to an initialised library without recorders.
     void reset();
-
-    int32_t loadFile(const std::string& path);
-    void addDevice(std::shared_ptr<const SimDevice> device);
-    bool removeDevice(const std::string& key);
 
     // Vendor operations; each returns an HC_ERR_* code (0 on success).
     uint32_t login(const std::string& host, uint16_t port, const std::string& user, const std::string& password,
@@ -125,7 +112,6 @@ public:
     // The next download breaks off after that many bytes (-1: none does).
     void breakNextDownload(int64_t afterBytes);
 
-    int32_t activeLogins() const;
     int32_t activePlays() const;
 
     // For the control calls (world_ops.cpp): the recorder of a logged-in user,
@@ -135,25 +121,15 @@ public:
     int64_t deliveredBlocks(int32_t handle) const;
 
 private:
-    World() = default;
+    World();
     // Stops the given plays outside the lock.
     static void stopPlays(std::vector<std::shared_ptr<LivePlay>> plays);
-    // Under the lock: the recorder of a logged-in user, or null.
-    std::shared_ptr<const SimDevice> deviceOf(int32_t userId) const;
     // Under the lock: the recordings of a logged-in user's channel and the
     // range asked for, checked as the recorder checks them.
     uint32_t findRange(int32_t userId, int32_t channel, const HcTime& begin, const HcTime& end,
                        RangeQuery& query) const;
-    // Under the lock: takes every download out, to be stopped outside it.
-    std::vector<std::shared_ptr<DownloadJob>> takeDownloads();
-    std::vector<std::shared_ptr<PlaybackJob>> takePlaybacks();
     std::shared_ptr<PlaybackJob> playback(int32_t handle) const;
 
-    mutable std::mutex mutex_;
-    bool initialised_ = false;
-    bool fileRead_ = false;
-    std::map<std::string, std::shared_ptr<const SimDevice>> devices_;
-    std::map<int32_t, Session> sessions_;
     std::map<int32_t, std::shared_ptr<LivePlay>> plays_;
     std::map<int32_t, Search> searches_;
     std::map<int32_t, std::shared_ptr<DownloadJob>> downloads_;
@@ -162,9 +138,6 @@ private:
     int32_t nextSearchHandle_ = 0;
     int32_t nextUserId_ = 0;
     int32_t nextPlayHandle_ = 0;
-
-    Journal journal_;
-    FaultPlan faults_;
 };
 
 }  // namespace hiksim

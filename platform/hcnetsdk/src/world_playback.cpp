@@ -5,15 +5,6 @@
 
 namespace hiksim {
 
-std::vector<std::shared_ptr<PlaybackJob>> World::takePlaybacks() {
-    std::vector<std::shared_ptr<PlaybackJob>> playbacks;
-    for (auto& p : playbacks_) {
-        playbacks.push_back(p.second);
-    }
-    playbacks_.clear();
-    return playbacks;
-}
-
 std::shared_ptr<PlaybackJob> World::playback(int32_t handle) const {
     auto it = playbacks_.find(handle);
     return it == playbacks_.end() ? nullptr : it->second;
@@ -125,11 +116,9 @@ uint32_t World::stopPlayback(int32_t handle) {
     std::shared_ptr<PlaybackJob> play;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        play = playback(handle);
-        if (!play) {
+        if (!vendorsim::TakeEntry(playbacks_, handle, play)) {
             return HC_ERR_PARAMETER;
         }
-        playbacks_.erase(handle);
     }
     play->stop();
     return HC_ERR_NONE;

@@ -123,4 +123,14 @@ void LoadDeviceFileAtInit(const char* tag, const char* envName, const std::strin
     }
 }
 
+int32_t ChannelNumber(const std::string& name) {
+    std::size_t used = 0;
+    int number = -1;
+    try {
+        number = std::stoi(name, &used);
+    } catch (const std::exception&) {
+    }
+    return used == name.size() ? number : -1;
+}
+
 }  // namespace vendorsim

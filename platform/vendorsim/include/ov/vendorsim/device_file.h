@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include <json/json.h>
+
+#include <ov/vendorsim/civil_time.h>
 
 namespace vendorsim {
 
@@ -60,6 +63,63 @@ auto ReadDeviceList(const std::string& text, ReadDevice readDevice)
 
 // The context prefix of error messages about that device.
 std::string DeviceContext(const DeviceBasics& d);
+
+// The number a channel's name in the file stands for; -1 when the name is not
+// a whole number.
+int32_t ChannelNumber(const std::string& name);
+
+// The optional stream file member `name`, read by Source::load (a make's
+// source of its own format); null when absent.
+template <class Source>
+std::shared_ptr<const Source> ReadStreamField(const Json::Value& v, const char* name, const std::string& baseFolder,
+                                              const std::string& context) {
+    if (!v.isMember(name)) {
+        return nullptr;
+    }
+    if (!v[name].isString()) {
+        throw std::runtime_error(context + "\"" + name + "\" must be a file path");
+    }
+    return Source::load(ResolvePath(v[name].asString(), baseFolder));
+}
+
+// The "recordings" array of a channel object, sorted by begin: each entry's
+// "begin" and "end" times (years from firstYear on), its own "stream" or
+// else the channel's main one. readMore(entry, recording) reads what a make
+// adds to an entry. Recording has begin, end (seconds) and source.
+template <class Recording, class Source, class ReadMore>
+std::vector<Recording> ReadRecordings(const Json::Value& v, const std::shared_ptr<const Source>& main,
+                                      const std::string& baseFolder, const std::string& context, uint32_t firstYear,
+                                      ReadMore readMore) {
+    std::vector<Recording> recordings;
+    if (!v.isMember("recordings")) {
+        return recordings;
+    }
+    if (!v["recordings"].isArray()) {
+        throw std::runtime_error(context + "\"recordings\" must be an array");
+    }
+    for (const Json::Value& item : v["recordings"]) {
+        if (!item.isObject() || !item["begin"].isString() || !item["end"].isString()) {
+            throw std::runtime_error(context + "a recording needs \"begin\" and \"end\" times");
+        }
+        Recording r;
+        r.begin = ParseTimeText(item["begin"].asString(), firstYear);
+        r.end = ParseTimeText(item["end"].asString(), firstYear);
+        if (r.end <= r.begin) {
+            throw std::runtime_error(context + "a recording must end after it begins");
+        }
+        r.source = item.isMember("stream") ? ReadStreamField<Source>(item, "stream", baseFolder, context) : main;
+        readMore(item, r);
+        recordings.push_back(std::move(r));
+    }
+    std::sort(recordings.begin(), recordings.end(),
+              [](const Recording& a, const Recording& b) { return a.begin < b.begin; });
+    for (std::size_t i = 1; i < recordings.size(); ++i) {
+        if (recordings[i].begin < recordings[i - 1].end) {
+            throw std::runtime_error(context + "recordings of a channel must not overlap");
+        }
+    }
+    return recordings;
+}
 
 // The device file a library reads at its init: the one the environment
 // variable names, else fileName beside the library holding `address` when it
