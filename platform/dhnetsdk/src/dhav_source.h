@@ -31,6 +31,8 @@ public:
     std::size_t headerSize() const override { return 0; }
     const uint8_t* body() const override { return bytes_.data(); }
     std::size_t bodySize() const override { return bytes_.size(); }
+    std::size_t unitCount() const override { return frames_.size(); }
+    std::size_t unitOffset(std::size_t index) const override { return frames_[index].offset; }
     std::size_t unitAt(std::size_t offset) const override;
     // A time stamp that steps back does not make the device send faster.
     int64_t dueMs(std::size_t index) const override { return due_[index]; }

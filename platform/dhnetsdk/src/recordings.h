@@ -8,6 +8,7 @@
 #include <dhnetsdk/dhnet_sdk.h>
 
 #include <ov/vendorsim/civil_time.h>
+#include <ov/vendorsim/range_walk.h>
 
 #include "dhav_source.h"
 
@@ -50,27 +51,22 @@ public:
     };
 
     // Recordings must be sorted by begin and must not overlap.
-    RangeCursor(std::vector<Recording> recordings, int64_t fromMs, int64_t toMs);
+    RangeCursor(const std::vector<Recording>& recordings, int64_t fromMs, int64_t toMs);
 
     // False after the last frame. Without copy the block is the frame as the
     // file holds it (its time stamp not rewritten), which is enough to count.
     bool next(Block& block, bool copy = true);
-    bool empty() const;
-    int64_t fromMs() const { return fromMs_; }
-    int64_t toMs() const { return toMs_; }
+    bool empty() const { return walk_.empty(); }
+    int64_t fromMs() const { return walk_.fromMs(); }
+    int64_t toMs() const { return walk_.toMs(); }
     // The same range from `atMs` on (clamped into it), starting at the key
     // frame at or before that point, so that the first picture decodes.
     RangeCursor from(int64_t atMs) const;
 
 private:
-    std::vector<Recording> recordings_;  // only those the range touches
-    int64_t fromMs_;
-    int64_t toMs_;
-    std::size_t recording_ = 0;
-    int64_t pass_ = 0;
-    std::size_t frame_ = 0;
-    bool positioned_ = false;
-    bool fromKey_ = false;
+    explicit RangeCursor(vendorsim::RangeWalk walk) : walk_(std::move(walk)) {}
+
+    vendorsim::RangeWalk walk_;
     std::vector<uint8_t> retimed_;
 };
 

@@ -32,6 +32,8 @@ public:
     std::size_t bodySize() const override { return bytes_.size() - kHeaderSize; }
     const std::vector<Pack>& packs() const { return packs_; }
 
+    std::size_t unitCount() const override { return packs_.size(); }
+    std::size_t unitOffset(std::size_t index) const override { return packs_[index].offset; }
     // Index of the pack holding body byte `offset`.
     std::size_t packAt(std::size_t offset) const;
     std::size_t unitAt(std::size_t offset) const override { return packAt(offset); }

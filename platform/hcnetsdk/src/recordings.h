@@ -8,6 +8,7 @@
 #include <hcnetsdk/hcnet_sdk.h>
 
 #include <ov/vendorsim/civil_time.h>
+#include <ov/vendorsim/range_walk.h>
 
 #include "ps_source.h"
 
@@ -44,24 +45,18 @@ public:
     };
 
     // Recordings must be sorted by begin and must not overlap.
-    RangeCursor(std::vector<Recording> recordings, int64_t fromMs, int64_t toMs);
+    RangeCursor(const std::vector<Recording>& recordings, int64_t fromMs, int64_t toMs);
 
     // Null when the range holds no pack.
-    const uint8_t* header() const;
+    const uint8_t* header() const { return walk_.header(); }
     // False after the last block. A pack of a later pass through the file
     // comes with its clock moved on by the passes before.
     bool next(Block& block);
-    int64_t fromMs() const { return fromMs_; }
-    int64_t toMs() const { return toMs_; }
+    int64_t fromMs() const { return walk_.fromMs(); }
+    int64_t toMs() const { return walk_.toMs(); }
 
 private:
-    std::vector<Recording> recordings_;  // only those the range touches
-    int64_t fromMs_;
-    int64_t toMs_;
-    std::size_t recording_ = 0;
-    int64_t pass_ = 0;
-    std::size_t pack_ = 0;
-    bool positioned_ = false;
+    vendorsim::RangeWalk walk_;
     std::vector<uint8_t> retimed_;
 };
 

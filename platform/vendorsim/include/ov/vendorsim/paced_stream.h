@@ -18,6 +18,9 @@ public:
     virtual std::size_t headerSize() const = 0;
     virtual const uint8_t* body() const = 0;
     virtual std::size_t bodySize() const = 0;
+    virtual std::size_t unitCount() const = 0;
+    // Where unit `index` starts in the body; it ends where the next one starts.
+    virtual std::size_t unitOffset(std::size_t index) const = 0;
     // Index of the unit holding body byte `offset`.
     virtual std::size_t unitAt(std::size_t offset) const = 0;
     // Milliseconds after the first unit at which unit `index` is due, never
