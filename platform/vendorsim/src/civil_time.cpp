@@ -3,44 +3,15 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include <ov/calendar/civil_days.h>
+
 namespace vendorsim {
-namespace {
 
-bool LeapYear(int64_t y) {
-    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-}
-
-int64_t DaysInMonth(int64_t y, int64_t m) {
-    static const int64_t days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && LeapYear(y) ? 29 : days[m - 1];
-}
-
-// Days since 1970-01-01 of a civil date (Howard Hinnant's algorithm).
-int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-void CivilFromDays(int64_t z, int64_t& y, int64_t& m, int64_t& d) {
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    d = doy - (153 * mp + 2) / 5 + 1;
-    m = mp < 10 ? mp + 3 : mp - 9;
-    y = yoe + era * 400 + (m <= 2);
-}
-
-}  // namespace
+using OV::calendar::DaysFromCivil;
+using OV::calendar::DaysInMonth;
 
 int64_t CivilSeconds(int64_t year, int64_t month, int64_t day, int64_t hour, int64_t minute, int64_t second) {
-    return DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+    return DaysFromCivil(year, month, day) * OV::calendar::kDaySeconds + hour * 3600 + minute * 60 + second;
 }
 
 bool ToSeconds(const CivilTime& t, int64_t& seconds, uint32_t firstYear) {
@@ -53,18 +24,14 @@ bool ToSeconds(const CivilTime& t, int64_t& seconds, uint32_t firstYear) {
 }
 
 CivilTime ToCivilTime(int64_t seconds) {
-    int64_t days = seconds / 86400;
-    int64_t rest = seconds % 86400;
-    if (rest < 0) {
-        rest += 86400;
-        --days;
-    }
-    int64_t y = 0, m = 0, d = 0;
-    CivilFromDays(days, y, m, d);
+    int64_t days = 0;
+    int64_t rest = 0;
+    OV::calendar::SplitDays(seconds, days, rest);
+    const OV::calendar::CivilDate date = OV::calendar::CivilFromDays(days);
     CivilTime t;
-    t.year = uint32_t(y);
-    t.month = uint32_t(m);
-    t.day = uint32_t(d);
+    t.year = uint32_t(date.year);
+    t.month = uint32_t(date.month);
+    t.day = uint32_t(date.day);
     t.hour = uint32_t(rest / 3600);
     t.minute = uint32_t(rest / 60 % 60);
     t.second = uint32_t(rest % 60);
