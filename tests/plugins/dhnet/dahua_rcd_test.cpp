@@ -282,13 +282,15 @@ TEST_F(DahuaRcdTest, PlaybackControlsMapToVendorCalls) {
         std::vector<std::string> vendor;
         int32_t result;
     } cases[] = {
-        {0, 0, {"CLIENT_PausePlayBack(H, 1)"}, 0},
         {1, 0, {"CLIENT_PausePlayBack(H, 0)"}, 0},
         {2, 0, {"CLIENT_FastPlayBack(H)"}, 0},
         {3, 0, {"CLIENT_SlowPlayBack(H)"}, 0},
         {4, 0, {"CLIENT_StepPlayBack(H, 0)", "CLIENT_NormalPlayBack(H)"}, 0},
-        {6, 50, {"CLIENT_SeekPlayBack(H, 5, -1)"}, 0},
         {7, 0, {"CLIENT_StepPlayBack(H, 0)"}, 0},
+        // paused before the seek: the recorder sends as fast as it is
+        // taken, so only a paused playback stays where the seek put it
+        {0, 0, {"CLIENT_PausePlayBack(H, 1)"}, 0},
+        {6, 50, {"CLIENT_SeekPlayBack(H, 5, -1)"}, 0},
         {8, 0, {}, OV::OVSMS_UNKNOWN_COMMAND},
         {-1, 0, {}, OV::OVSMS_UNKNOWN_COMMAND},
     };
