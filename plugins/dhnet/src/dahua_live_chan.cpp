@@ -34,7 +34,9 @@ DahuaLiveChan::DahuaLiveChan(boost::shared_ptr<LoginHD> login, int32_t channel, 
 }
 
 DahuaLiveChan::~DahuaLiveChan() {
-    // returns once the vendor thread has left our handlers for good
+    feed_.Close();
+    // returns once the vendor thread has left our handlers for good (at once
+    // when this is that thread, which then ends as it leaves)
     if (handle_ != 0) {
         CLIENT_StopRealPlay(handle_);
     }
@@ -44,8 +46,7 @@ DahuaLiveChan::~DahuaLiveChan() {
 }
 
 int32_t DahuaLiveChan::SetCallback(OV::FrameCallback onFrame, OV::FrameCallback second) {
-    callback_ = onFrame;
-    second_ = second;
+    feed_.SetCallback(onFrame, second);
     return 0;
 }
 
@@ -93,12 +94,12 @@ int32_t DahuaLiveChan::MakeKeyFrame() {
 void DahuaLiveChan::OnPassThroughData(int32_t, uint32_t, uint8_t* data, uint32_t size, int32_t, void* user) {
     DahuaLiveChan* self = static_cast<DahuaLiveChan*>(user);
     try {
-        // blocks before SetCallback have nobody to go to
-        if (self->callback_.empty()) {
+        OV::pluginkit::LiveFeed::Visit visit(self->feed_);
+        if (!visit) {
             return;
         }
         OV::StreamFrame frame = {data, int32_t(size), OV::FRAME_VENDOR_DATA, TimeOfDayMs(), 0, 0, 1, OV::STREAM_DAHUA};
-        self->callback_(&frame);
+        self->feed_.Deliver(&frame);
     } catch (...) {
         // nothing may leave into the vendor's thread
     }
@@ -107,7 +108,8 @@ void DahuaLiveChan::OnPassThroughData(int32_t, uint32_t, uint8_t* data, uint32_t
 void DahuaLiveChan::OnAnalyzerData(int32_t, uint32_t, uint8_t* data, uint32_t size, int32_t, void* user) {
     DahuaLiveChan* self = static_cast<DahuaLiveChan*>(user);
     try {
-        if (self->analyzer_ == nullptr) {
+        OV::pluginkit::LiveFeed::Visit visit(self->feed_);
+        if (!visit || self->analyzer_ == nullptr) {
             return;
         }
         // fed even before SetCallback, so the analyzer stays in step
@@ -118,10 +120,10 @@ void DahuaLiveChan::OnAnalyzerData(int32_t, uint32_t, uint8_t* data, uint32_t si
             if (record.frameType != SA_FRAME_VIDEO) {
                 continue;
             }
-            const int64_t time = self->clock_.Next(record.timeStamp);
-            if (self->callback_.empty()) {
-                continue;
+            if (self->feed_.TakeRestart()) {
+                self->clock_ = AnalyzerClock();
             }
+            const int64_t time = self->clock_.Next(record.timeStamp);
             OV::StreamFrame frame = {record.data,
                                      record.length,
                                      OV::FRAME_H264,
@@ -130,7 +132,7 @@ void DahuaLiveChan::OnAnalyzerData(int32_t, uint32_t, uint8_t* data, uint32_t si
                                      0,
                                      record.frameSubType == SA_SUBTYPE_KEY ? 1 : 0,
                                      OV::STREAM_H264};
-            self->callback_(&frame);
+            self->feed_.Deliver(&frame);
         }
     } catch (...) {
         // nothing may leave into the vendor's thread
@@ -143,7 +145,8 @@ boost::shared_ptr<OV::LiveChan> MakeLiveChan(OV::ChanOpt* opt, int32_t streamTyp
         return boost::shared_ptr<OV::LiveChan>();
     }
     boost::shared_ptr<LoginHD> login = DahuaLogin(opt->addr, opt->user, opt->passw);
-    return boost::shared_ptr<OV::LiveChan>(new DahuaLiveChan(login, channel, streamType, passThrough));
+    DahuaLiveChan* chan = new DahuaLiveChan(login, channel, streamType, passThrough);
+    return OV::pluginkit::LiveFeed::Handle<OV::LiveChan>(chan, chan->feed());
 }
 
 }  // namespace dahua

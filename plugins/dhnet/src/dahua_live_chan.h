@@ -2,12 +2,12 @@
 
 #include <cstdint>
 
-#include <boost/enable_shared_from_this.hpp>
 #include <boost/noncopyable.hpp>
 #include <boost/shared_ptr.hpp>
 
 #include <ov/contracts.h>
 #include <ov/pluginkit/frame_clock.h>
+#include <ov/pluginkit/live_feed.h>
 
 #include <dhanalyzer/stream_analyzer.h>
 
@@ -18,12 +18,10 @@ namespace dahua {
 
 // A live stream of one recorder channel: main (stream type 0) or sub stream
 // (3), passed through in the vendor's framing (kind 4) or cut by the stream
-// analyzer into H.264 frames (kind 1). Callbacks are installed before Start:
-// the vendor thread reads them without a lock. Releasing the last reference
-// stops the vendor play; no callback runs after the release returns.
-class DahuaLiveChan final : public OV::LiveChan,
-                            public boost::enable_shared_from_this<DahuaLiveChan>,
-                            boost::noncopyable {
+// analyzer into H.264 frames (kind 1). Delivery keeps the live channel's
+// promises through a LiveFeed; the handle comes from LiveFeed::Handle, whose
+// release closes the feed before the vendor play is stopped.
+class DahuaLiveChan final : public OV::LiveChan, boost::noncopyable {
 public:
     // login may be empty (a login refused without an error code): Start then fails.
     DahuaLiveChan(boost::shared_ptr<LoginHD> login, int32_t channel, int32_t streamType, bool passThrough);
@@ -36,6 +34,7 @@ public:
     int32_t MakeKeyFrame() override;
 
     int32_t PlayHandle() const { return handle_; }
+    OV::pluginkit::LiveFeed& feed() { return feed_; }
 
 private:
     static void OnPassThroughData(int32_t handle, uint32_t dataType, uint8_t* data, uint32_t size, int32_t param,
@@ -44,12 +43,11 @@ private:
                                void* user);
     int32_t StartPlay();
 
-    OV::FrameCallback callback_;
-    OV::FrameCallback second_;  // kept, never called
+    OV::pluginkit::LiveFeed feed_;
     int32_t channel_;
     int32_t handle_;
     SaHandle analyzer_;
-    AnalyzerClock clock_;
+    AnalyzerClock clock_;  // the vendor thread's only
     boost::shared_ptr<LoginHD> login_;
     int32_t streamType_;
     uint8_t passThrough_;

@@ -9,64 +9,40 @@
 #include "hik_login.h"
 
 namespace hik {
-namespace {
-
-// Hands the demultiplexer's video frames on as H.264 frames with times
-// relative to the first one.
-struct H264Sink {
-    boost::shared_ptr<PtsCheck> pts;
-    OV::FrameCallback onFrame;
-
-    int operator()(uint8_t streamId, const uint8_t* data, int32_t size, uint64_t timeMs, int32_t flag) const {
-        if (streamId != 0xE0 || onFrame.empty()) {
-            return 0;
-        }
-        OV::StreamFrame frame = {data, size, OV::FRAME_H264,    pts->Relative(int64_t(timeMs)),
-                                 0,    0,    flag != 0 ? 1 : 0, OV::STREAM_H264};
-        onFrame(&frame);
-        return 0;
-    }
-};
-
-}  // namespace
-
-class HikLiveChan::Delivering {
-public:
-    explicit Delivering(HikLiveChan& chan) : chan_(chan), lock_(chan.deliveryMutex_) {
-        chan_.deliveringThread_ = std::this_thread::get_id();
-    }
-    ~Delivering() { chan_.deliveringThread_ = std::thread::id(); }
-
-private:
-    HikLiveChan& chan_;
-    std::lock_guard<std::mutex> lock_;
-};
-
 HikLiveChan::HikLiveChan(boost::shared_ptr<LoginHD> login, int32_t channel, int32_t streamType, bool passThrough)
     : login_(login),
       channel_(channel),
       handle_(-1),
       demux_(new CMpeg2Demux()),
       streamType_(streamType),
-      passThrough_(passThrough ? 1 : 0),
-      deliveringThread_(std::thread::id()) {}
+      passThrough_(passThrough ? 1 : 0) {
+    // fed even before SetCallback, so the demultiplexer stays in step; runs
+    // on the vendor's thread inside its visit
+    demux_->SetEsCBK([this](uint8_t streamId, const uint8_t* data, int32_t size, uint64_t timeMs, int32_t flag) {
+        if (streamId != 0xE0) {
+            return 0;
+        }
+        if (feed_.TakeRestart()) {
+            pts_ = PtsCheck();
+        }
+        OV::StreamFrame frame = {data, size, OV::FRAME_H264,    pts_.Relative(int64_t(timeMs)),
+                                 0,    0,    flag != 0 ? 1 : 0, OV::STREAM_H264};
+        feed_.Deliver(&frame);
+        return 0;
+    });
+}
 
 HikLiveChan::~HikLiveChan() {
-    // returns once the vendor thread has left our handlers for good
+    feed_.Close();
+    // returns once the vendor thread has left our handlers for good (at once
+    // when this is that thread, which then ends as it leaves)
     if (handle_ != -1) {
         NET_DVR_StopRealPlay(handle_);
     }
 }
 
 int32_t HikLiveChan::SetCallback(OV::FrameCallback onFrame, OV::FrameCallback second) {
-    if (deliveringThread_.load() == std::this_thread::get_id()) {
-        return -1;
-    }
-    std::lock_guard<std::mutex> lock(deliveryMutex_);
-    callback_ = onFrame;
-    second_ = second;
-    H264Sink sink = {boost::shared_ptr<PtsCheck>(new PtsCheck()), onFrame};
-    demux_->SetEsCBK(sink);
+    feed_.SetCallback(onFrame, second);
     return 0;
 }
 
@@ -104,9 +80,8 @@ int32_t HikLiveChan::MakeKeyFrame() {
 void HikLiveChan::OnPassThroughData(int32_t, uint32_t dataType, uint8_t* data, uint32_t size, void* user) {
     HikLiveChan* self = static_cast<HikLiveChan*>(user);
     try {
-        Delivering delivering(*self);
-        // blocks before SetCallback have nobody to go to
-        if (self->callback_.empty()) {
+        OV::pluginkit::LiveFeed::Visit visit(self->feed_);
+        if (!visit) {
             return;
         }
         OV::StreamFrame frame = {data,
@@ -117,7 +92,7 @@ void HikLiveChan::OnPassThroughData(int32_t, uint32_t dataType, uint8_t* data, u
                                  0,
                                  1,
                                  OV::STREAM_HIK};
-        self->callback_(&frame);
+        self->feed_.Deliver(&frame);
     } catch (...) {
         // nothing may leave into the vendor's thread
     }
@@ -129,9 +104,10 @@ void HikLiveChan::OnDemuxData(int32_t, uint32_t dataType, uint8_t* data, uint32_
     }
     HikLiveChan* self = static_cast<HikLiveChan*>(user);
     try {
-        Delivering delivering(*self);
-        // fed even before SetCallback, so the demultiplexer stays in step
-        self->demux_->AddData(data, int32_t(size));
+        OV::pluginkit::LiveFeed::Visit visit(self->feed_);
+        if (visit) {
+            self->demux_->AddData(data, int32_t(size));
+        }
     } catch (...) {
         // nothing may leave into the vendor's thread
     }
@@ -146,7 +122,8 @@ boost::shared_ptr<OV::LiveChan> MakeLiveChan(OV::ChanOpt* opt, int32_t streamTyp
     if (!login) {
         return boost::shared_ptr<OV::LiveChan>();
     }
-    return boost::shared_ptr<OV::LiveChan>(new HikLiveChan(login, channel, streamType, passThrough));
+    HikLiveChan* chan = new HikLiveChan(login, channel, streamType, passThrough);
+    return OV::pluginkit::LiveFeed::Handle<OV::LiveChan>(chan, chan->feed());
 }
 
 }  // namespace hik

@@ -22,6 +22,7 @@ boost::shared_ptr<FileLiveDec> FileLiveDec::open(const std::string& path, const 
     // frees its callback's state after the release would see one more frame.
     // So the handle's last release stops and joins the worker first.
     return boost::shared_ptr<FileLiveDec>(channel.get(), [channel](FileLiveDec*) mutable {
+        channel->feed_.Close();
         channel->stopWorker();
         channel.reset();  // now, not when the last weak reference to the handle goes
     });
@@ -51,8 +52,7 @@ void FileLiveDec::stopWorker() noexcept {
 }
 
 int32_t FileLiveDec::SetCallback(OV::FrameCallback onFrame, OV::FrameCallback second) {
-    onFrame_ = onFrame;
-    second_ = second;
+    feed_.SetCallback(onFrame, second);
     return 0;
 }
 
@@ -194,17 +194,16 @@ void FileLiveDec::encode(AVC::DecFrame* frame) {
 
 void FileLiveDec::onPacket(const boost::weak_ptr<FileLiveDec>& weak, AVC::Packet* packet) {
     boost::shared_ptr<FileLiveDec> self = weak.lock();
-    if (!self || self->onFrame_.empty()) {
-        return;  // no receiver installed: the frame has nowhere to go
+    if (!self) {
+        return;
+    }
+    OV::pluginkit::LiveFeed::Visit visit(self->feed_);
+    if (!visit) {
+        return;
     }
     OV::StreamFrame frame = {packet->data, packet->size,   OV::FRAME_H264, packet->pts, 0, 0,
                              packet->key,  OV::STREAM_H264};
-    try {
-        self->onFrame_(&frame);
-    } catch (...) {
-        // The host's callback must not throw; if it does, this frame is lost
-        // but the worker (and the host process) go on.
-    }
+    self->feed_.Deliver(&frame);
 }
 
 }  // namespace local

@@ -15,6 +15,7 @@
 #include <ov/avc/file_dec.h>
 #include <ov/avc/h264_enc.h>
 #include <ov/contracts.h>
+#include <ov/pluginkit/live_feed.h>
 
 #include "frame_pacer.h"
 #include "loop_timeline.h"
@@ -32,7 +33,8 @@ namespace local {
 // wait. The host's last release stops the worker and waits for its current
 // step (at most one picture's decoding, encoding and callback): once it has
 // returned, no frame is delivered any more. So the host must not hold, while
-// it releases the channel, a lock its frame callback takes.
+// it releases the channel, a lock its frame callback takes. Frames reach the
+// host through a LiveFeed, which keeps the live channel's promises.
 class FileLiveDec final : public OV::LiveChan, public boost::enable_shared_from_this<FileLiveDec> {
 public:
     struct Options {
@@ -58,7 +60,6 @@ public:
     FileLiveDec(const FileLiveDec&) = delete;
     FileLiveDec& operator=(const FileLiveDec&) = delete;
 
-    // Install before Start: the worker reads the callbacks without a lock.
     int32_t SetCallback(OV::FrameCallback onFrame, OV::FrameCallback second) override;
     // Starts the worker; a later call finds it started and changes nothing.
     // 0; -1 when no thread can be started.
@@ -84,8 +85,7 @@ private:
     void encode(AVC::DecFrame* frame);
 
     std::string path_;
-    OV::FrameCallback onFrame_;
-    OV::FrameCallback second_;
+    OV::pluginkit::LiveFeed feed_;
     LoopTimeline timeline_;
     FramePacer pacer_;
     Options options_;
