@@ -12,6 +12,8 @@
 #include <ov/avc/jpeg_buf.h>
 #include <ov/window/yuv_painter.h>
 
+#include <mpegps/stream_header.h>
+
 #include "byte_queue.h"
 #include "file_index.h"
 #include "picture_decoder.h"
@@ -31,11 +33,6 @@ const std::size_t kPieceBytes = 16 * 1024;
 const std::chrono::milliseconds kLiveQuiet(5);
 
 enum class Source { None, Stream, File };
-
-bool isStreamHeader(const uint8_t* header, std::size_t length) {
-    return length == Player::kStreamHeaderBytes && header != nullptr && header[0] == 'I' && header[1] == 'M' &&
-           header[2] == 'K' && header[3] == 'H';
-}
 
 }  // namespace
 
@@ -348,7 +345,7 @@ Framing Player::framing() const {
 
 bool Player::openStream(const uint8_t* header, std::size_t headerLength, std::size_t bufferBytes) {
     const bool noHeader = header == nullptr && headerLength == 0;
-    if (!noHeader && (framing() != Framing::ProgramStream || !isStreamHeader(header, headerLength))) {
+    if (!noHeader && (framing() != Framing::ProgramStream || !mpegps::isStreamHeader(header, headerLength))) {
         return false;
     }
     if (bufferBytes == 0) {
