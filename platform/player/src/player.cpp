@@ -1,5 +1,8 @@
 #include <ov/player/player.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -33,6 +36,30 @@ const std::size_t kPieceBytes = 16 * 1024;
 const std::chrono::milliseconds kLiveQuiet(5);
 
 enum class Source { None, Stream, File };
+
+// Only a regular file has an end to index up to: a FIFO would block the open
+// until a writer came, and a device such as /dev/zero never ends. Opening
+// without blocking lets a FIFO be told apart before any read. Null for
+// anything else; *size is the file's length at opening, which bounds the
+// index even while the file grows.
+std::FILE* openRegularFile(const std::string& path, int64_t* size) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return nullptr;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (file == nullptr) {
+        ::close(fd);
+        return nullptr;
+    }
+    *size = static_cast<int64_t>(st.st_size);
+    return file;
+}
 
 }  // namespace
 
@@ -394,12 +421,13 @@ bool Player::closeStream() {
 }
 
 bool Player::openFile(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    int64_t size = 0;
+    std::FILE* file = openRegularFile(path, &size);
     if (file == nullptr) {
         return false;
     }
     FileIndex index;
-    if (!index.build(file, framing())) {
+    if (!index.build(file, size, framing())) {
         std::fclose(file);
         return false;
     }
