@@ -3,8 +3,8 @@
 
 Every client gets a fresh stream of its mount, from the source's beginning.
 Prints "PORT <n>" on standard output once it listens, then runs until it is
-killed or its standard input closes (so a test that dies leaves no server
-behind).
+killed or, when its standard input is a pipe, the pipe closes (so a test
+that dies leaves no server behind).
 
   rtsp_server.py [--port N] [--auth basic|digest --user U --password P]
                  --mount NAME=SOURCE [--mount NAME=SOURCE ...]
@@ -21,6 +21,7 @@ import argparse
 import os
 import signal
 import socket
+import stat
 import sys
 import threading
 
@@ -92,7 +93,8 @@ def main():
     args = parser.parse_args()
     # the test that started us may end without a word: a closed pipe ends us too
     signal.signal(signal.SIGPIPE, signal.SIG_DFL)
-    threading.Thread(target=end_with_stdin, daemon=True).start()
+    if stat.S_ISFIFO(os.fstat(0).st_mode):
+        threading.Thread(target=end_with_stdin, daemon=True).start()
     if args.silent:
         serve_silent(args.port)
         return
