@@ -6,14 +6,9 @@
 // every 2 s) to each client at the clip's pace, so both read the same bytes
 // over the same time; the server's own CPU counts for neither. Each round
 // measures both; the best round of each is compared.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -21,66 +16,17 @@
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <ov/ovnexception.h>
 
 #include "process_cpu.h"
 #include "rtsp_live_chan.h"
-
-extern char** environ;
+#include "rtsp_server_fixture.h"
 
 namespace {
 
 constexpr double kTargetRatio = 1.1;
-
-// The server as a child process; its port once it listens.
-struct Server {
-    pid_t pid = -1;
-    int port = 0;
-
-    bool Start(const std::string& clip) {
-        int out[2];
-        if (pipe(out) != 0) {
-            return false;
-        }
-        std::vector<std::string> words = {OV_GI_PYTHON, OV_RTSP_SERVER_SCRIPT, "--port", "0", "--mount", "cam=" + clip};
-        std::vector<char*> argv;
-        for (std::string& w : words) {
-            argv.push_back(&w[0]);
-        }
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        if (spawned != 0) {
-            close(out[0]);
-            return false;
-        }
-        std::string text;
-        char c;
-        while (text.find('\n') == std::string::npos && read(out[0], &c, 1) == 1) {
-            text += c;
-        }
-        close(out[0]);
-        if (text.compare(0, 5, "PORT ") != 0) {
-            return false;
-        }
-        port = std::atoi(text.c_str() + 5);
-        return port > 0;
-    }
-    ~Server() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
 
 // CPU seconds of this process while one "rtsp" channel delivers `frames`
 // frames; < 0 on failure.
@@ -149,12 +95,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ffmpeg could not make the clip\n");
         return 1;
     }
-    Server server;
-    if (!server.Start(clip)) {
-        std::fprintf(stderr, "the RTSP server did not start\n");
+    rtsptest::RtspServer server;
+    if (!server.Start({"--mount", "cam=" + clip})) {
+        std::fprintf(stderr, "the RTSP server did not start: %s\n", server.Output().c_str());
         return 1;
     }
-    const std::string addr = "127.0.0.1:" + std::to_string(server.port);
+    const std::string addr = server.Address();
     const std::string url = "rtsp://" + addr + "/cam";
     const long frames = long(seconds) * 25;
 

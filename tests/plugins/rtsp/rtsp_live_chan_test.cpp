@@ -16,14 +16,14 @@
 #include <ov/ovnexception.h>
 
 #include "e2e_fixture.h"
-#include "frame_log.h"
+#include "frame_collector.h"
 #include "h264_units.h"
 #include "rtsp_live_chan.h"
 #include "rtsp_server_fixture.h"
 
 namespace {
 
-using rtsptest::FrameLog;
+using localtest::FrameCollector;
 using rtsptest::RtspServer;
 using rtsptest::SourcePath;
 using Clock = std::chrono::steady_clock;
@@ -52,14 +52,7 @@ double SecondsSince(Clock::time_point start) {
 
 // Waits (bounded) until no channel's worker runs any more.
 bool WorkersEnd() {
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
-    while (rtsp::RtspLiveChan::RunningWorkers() > 0) {
-        if (Clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    return localtest::eventually([] { return rtsp::RtspLiveChan::RunningWorkers() == 0; }, std::chrono::seconds(60));
 }
 
 // A port where nothing listens.
@@ -78,6 +71,16 @@ int ClosedPort() {
 class RtspLiveChanTest : public testing::Test {
 protected:
     void TearDown() override { EXPECT_TRUE(WorkersEnd()) << "a channel's worker outlived it"; }
+
+    // Starts a channel of `chan` on the camera at addr into got and waits for `frames` frames.
+    boost::shared_ptr<OV::LiveChan> Watch(const std::string& addr, const std::string& chan, FrameCollector& got,
+                                          std::size_t frames) {
+        boost::shared_ptr<OV::LiveChan> channel = Open(addr, "", "", chan);
+        channel->SetCallback(got.callback(), OV::FrameCallback());
+        EXPECT_EQ("", StartFailure(*channel));
+        EXPECT_TRUE(got.waitFor(frames)) << "fewer than " << frames << " frames of " << chan;
+        return channel;
+    }
 };
 
 class TransportTest : public RtspLiveChanTest, public testing::WithParamInterface<const char*> {};
@@ -91,16 +94,13 @@ TEST_P(TransportTest, EveryAccessUnitOfTheSourceArrivesWhole) {
     RtspServer server;
     ASSERT_TRUE(server.Start({"--mount", "cam1=" + SourcePath("inband.mp4")})) << server.Output();
 
-    FrameLog log;
-    boost::shared_ptr<OV::LiveChan> chan = Open(server.Address(), "", "", std::string("cam1") + GetParam());
-    chan->SetCallback(log.Callback(), OV::FrameCallback());
-    ASSERT_EQ("", StartFailure(*chan));
-    ASSERT_TRUE(log.WaitFor(expected.size()));
-    chan.reset();
+    FrameCollector log;
+    Watch(server.Address(), std::string("cam1") + GetParam(), log, expected.size());
+    ASSERT_FALSE(HasFailure());
 
-    const std::vector<rtsptest::LoggedFrame> frames = log.Frames();
+    const std::vector<localtest::Delivered> frames = log.frames();
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        const rtsptest::LoggedFrame& f = frames[i];
+        const localtest::Delivered& f = frames[i];
         const std::vector<rtsptest::Nal> units = rtsptest::NalUnits(f.bytes);
         EXPECT_EQ(expected[i], units) << "access unit " << i;
         EXPECT_EQ(OV::FRAME_H264, f.kind);
@@ -118,15 +118,13 @@ INSTANTIATE_TEST_SUITE_P(TcpAndUdp, TransportTest, testing::Values("", "#udp"));
 TEST_F(RtspLiveChanTest, ParameterSetsOfTheSessionDescriptionLeadEveryKeyFrame) {
     RtspServer server;
     ASSERT_TRUE(server.Start({"--mount", "cam1=" + SourcePath("sdp.mp4")})) << server.Output();
-    FrameLog log;
-    boost::shared_ptr<OV::LiveChan> chan = Open(server.Address(), "", "", "cam1");
-    chan->SetCallback(log.Callback(), OV::FrameCallback());
-    ASSERT_EQ("", StartFailure(*chan));
-    ASSERT_TRUE(log.WaitFor(100));
+    FrameCollector log;
+    boost::shared_ptr<OV::LiveChan> chan = Watch(server.Address(), "cam1", log, 100);
+    ASSERT_FALSE(HasFailure());
     chan.reset();
 
     std::vector<uint8_t> stream;
-    for (const rtsptest::LoggedFrame& f : log.Frames()) {
+    for (const localtest::Delivered& f : log.frames()) {
         const std::vector<rtsptest::Nal> units = rtsptest::NalUnits(f.bytes);
         ASSERT_FALSE(units.empty());
         if (f.key) {
@@ -165,14 +163,14 @@ TEST_F(RtspLiveChanTest, LoginsAreAcceptedAndRefusedAsTheServerSays) {
             << server.Output();
         for (const LoginCase& c : cases) {
             SCOPED_TRACE(std::string(method) + " login of \"" + c.user + "\" with \"" + c.pass + "\"");
-            FrameLog log;
+            FrameCollector log;
             boost::shared_ptr<OV::LiveChan> chan = Open(server.Address(), c.user, c.pass, "cam1");
-            chan->SetCallback(log.Callback(), OV::FrameCallback());
+            chan->SetCallback(log.callback(), OV::FrameCallback());
             const Clock::time_point start = Clock::now();
             const std::string failure = StartFailure(*chan);
             if (*c.says == 0) {
                 EXPECT_EQ("", failure);
-                EXPECT_TRUE(log.WaitFor(3));
+                EXPECT_TRUE(log.waitFor(3));
             } else {
                 EXPECT_NE(std::string::npos, failure.find(c.says)) << failure;
                 EXPECT_NE(std::string::npos,
@@ -236,18 +234,16 @@ TEST_F(RtspLiveChanTest, ACameraThatComesBackIsReadAgainByTheSameChannel) {
     const std::vector<std::string> live = {"--mount", "live=live:320x240"};
     ASSERT_TRUE(server.Start(live)) << server.Output();
     const int port = server.Port();
-    FrameLog log;
-    boost::shared_ptr<OV::LiveChan> chan = Open(server.Address(), "", "", "live");
-    chan->SetCallback(log.Callback(), OV::FrameCallback());
-    ASSERT_EQ("", StartFailure(*chan));
-    ASSERT_TRUE(log.WaitFor(10));
+    FrameCollector log;
+    boost::shared_ptr<OV::LiveChan> chan = Watch(server.Address(), "live", log, 10);
+    ASSERT_FALSE(HasFailure());
 
     server.Kill();
     ASSERT_TRUE(server.Start(live, port)) << server.Output();
     const Clock::time_point back = Clock::now();
-    const std::size_t before = log.Count();
-    ASSERT_TRUE(log.WaitFor(before + 10)) << "no frames after the camera came back";
-    const std::vector<rtsptest::LoggedFrame> frames = log.Frames();
+    const std::size_t before = log.count();
+    ASSERT_TRUE(log.waitFor(before + 10)) << "no frames after the camera came back";
+    const std::vector<localtest::Delivered> frames = log.frames();
     const double delay = std::chrono::duration<double>(frames[before].arrival - back).count();
     std::printf("frames back %.2f s after the camera\n", delay);
     EXPECT_LT(delay, 5.0);
@@ -264,11 +260,9 @@ TEST_F(RtspLiveChanTest, AReleaseIsPromptWhateverTheCameraDoes) {
     {
         RtspServer server;
         ASSERT_TRUE(server.Start(live)) << server.Output();
-        FrameLog log;
-        boost::shared_ptr<OV::LiveChan> chan = Open(server.Address(), "", "", "live");
-        chan->SetCallback(log.Callback(), OV::FrameCallback());
-        ASSERT_EQ("", StartFailure(*chan));
-        ASSERT_TRUE(log.WaitFor(5));
+        FrameCollector log;
+        boost::shared_ptr<OV::LiveChan> chan = Watch(server.Address(), "live", log, 5);
+        ASSERT_FALSE(HasFailure());
         server.Freeze();
         const Clock::time_point release = Clock::now();
         chan.reset();
@@ -279,11 +273,9 @@ TEST_F(RtspLiveChanTest, AReleaseIsPromptWhateverTheCameraDoes) {
         RtspServer server;
         ASSERT_TRUE(server.Start(live)) << server.Output();
         const int port = server.Port();
-        FrameLog log;
-        boost::shared_ptr<OV::LiveChan> chan = Open(server.Address(), "", "", "live");
-        chan->SetCallback(log.Callback(), OV::FrameCallback());
-        ASSERT_EQ("", StartFailure(*chan));
-        ASSERT_TRUE(log.WaitFor(5));
+        FrameCollector log;
+        boost::shared_ptr<OV::LiveChan> chan = Watch(server.Address(), "live", log, 5);
+        ASSERT_FALSE(HasFailure());
         server.Kill();
         RtspServer silent;
         ASSERT_TRUE(silent.Start({"--silent"}, port)) << silent.Output();
@@ -319,16 +311,14 @@ TEST_F(RtspLiveChanTest, ACallbackMayReleaseItsOwnChannel) {
 TEST_F(RtspLiveChanTest, ANewCallbackStartsTheClockAndASecondStartKeepsTheStream) {
     RtspServer server;
     ASSERT_TRUE(server.Start({"--mount", "cam1=" + SourcePath("inband.mp4")})) << server.Output();
-    FrameLog first;
-    FrameLog second;
-    boost::shared_ptr<OV::LiveChan> chan = Open(server.Address(), "", "", "cam1");
-    chan->SetCallback(first.Callback(), OV::FrameCallback());
-    ASSERT_EQ("", StartFailure(*chan));
-    ASSERT_TRUE(first.WaitFor(10));
+    FrameCollector first;
+    FrameCollector second;
+    boost::shared_ptr<OV::LiveChan> chan = Watch(server.Address(), "cam1", first, 10);
+    ASSERT_FALSE(HasFailure());
     EXPECT_EQ(0, chan->Start());
-    chan->SetCallback(second.Callback(), OV::FrameCallback());
-    ASSERT_TRUE(second.WaitFor(3));
-    const std::vector<rtsptest::LoggedFrame> frames = second.Frames();
+    chan->SetCallback(second.callback(), OV::FrameCallback());
+    ASSERT_TRUE(second.waitFor(3));
+    const std::vector<localtest::Delivered> frames = second.frames();
     EXPECT_EQ(0, frames[0].time);
     EXPECT_EQ(40, frames[1].time);
     EXPECT_EQ(80, frames[2].time);

@@ -17,7 +17,7 @@
 
 #include "djpeg_rgb.h"
 #include "e2e_fixture.h"
-#include "frame_log.h"
+#include "frame_collector.h"
 #include "rtsp_server_fixture.h"
 #include "window_pictures.h"
 #include "x_test_env.h"
@@ -86,8 +86,8 @@ TEST_F(RtspBridgeTest, TheCameraIsShownRecordedAndCapturedAsFfmpegDecodesIt) {
     const std::string addr = server.Address();
     OV::ChanOpt opt = {"rtsp", addr.c_str(), "", "", "cam1"};
     boost::shared_ptr<OV::LiveChan> chan = OV::GetLiveH264Chan(&opt);
-    rtsptest::FrameLog log;
-    OV::FrameCallback logFrame = log.Callback();
+    localtest::FrameCollector log;
+    OV::FrameCallback logFrame = log.callback();
     chan->SetCallback(
         [&dec, logFrame](OV::StreamFrame* f) {
             dec->InputData(f->streamType, f->data, f->size);
@@ -95,7 +95,7 @@ TEST_F(RtspBridgeTest, TheCameraIsShownRecordedAndCapturedAsFfmpegDecodesIt) {
         },
         OV::FrameCallback());
     ASSERT_EQ(0, chan->Start());
-    ASSERT_TRUE(log.WaitFor(100));
+    ASSERT_TRUE(log.waitFor(100));
     chan.reset();
     EXPECT_EQ(0, dec->StopSave());
 
