@@ -59,7 +59,13 @@ std::string PercentEncoded(const std::string& text) {
 }
 
 RtspTarget RtspTargetOf(const OV::ChanOpt& opt, bool sub) {
-    const OV::pluginkit::LoginTarget login = OV::pluginkit::LoginTargetOf(opt.addr, opt.user, opt.passw, kDefaultPort);
+    std::string addr = OV::pluginkit::TextOf(opt.addr);
+    // an IPv6 address in brackets ends in a colon's group, not in a port
+    if (!addr.empty() && addr[0] == '[' && addr.back() == ']') {
+        addr += std::string(":") + kDefaultPort;
+    }
+    const OV::pluginkit::LoginTarget login =
+        OV::pluginkit::LoginTargetOf(addr.c_str(), opt.user, opt.passw, kDefaultPort);
     if (login.host.empty()) {
         Refuse("no camera address: give the camera's host, and its port when it is not 554 (host:port)");
     }

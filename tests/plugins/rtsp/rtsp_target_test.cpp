@@ -40,6 +40,7 @@ TEST(RtspTargetTest, ChannelOptionsNameOneStream) {
         {"h", "", "", "main|sub#udp", true, "rtsp://h:554/sub", "rtsp://h:554/sub", true},
         {"h", "", "", "main#udp,tcp", false, "rtsp://h:554/main", "rtsp://h:554/main", false},
         {"h", nullptr, nullptr, nullptr, false, "rtsp://h:554/", "rtsp://h:554/", false},
+        {"[fe80::1]", "", "", "live", false, "rtsp://[fe80::1]:554/live", "rtsp://[fe80::1]:554/live", false},
         // a user name and password are escaped, so that no part of them is read as a part of the URL
         {"[::1]:554", "ad min", "p@ss:w/rd#1%", "live", false, "rtsp://ad%20min:p%40ss%3Aw%2Frd%231%25@[::1]:554/live",
          "rtsp://ad%20min@[::1]:554/live", false},
