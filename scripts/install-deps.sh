@@ -17,6 +17,9 @@ packages=(
   libturbojpeg0-dev libjpeg62-turbo-dev libjpeg-turbo-progs
   libx11-dev libxext-dev libpango1.0-dev libcairo2-dev libpng-dev
   fonts-wqy-zenhei xvfb xauth ffmpeg
+  # the RTSP camera of the tests and benchmarks: GStreamer's RTSP server library under Python
+  python3-gi gir1.2-gst-rtsp-server-1.0 gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  gstreamer1.0-plugins-ugly
   # benchmark references
   libspdlog-dev
 )
