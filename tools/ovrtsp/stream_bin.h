@@ -1,0 +1,28 @@
+#pragma once
+
+// The GStreamer side of one served stream: an appsrc we push access units
+// into, the codec's parser (which hands the payloader the parameter sets
+// for the session description) and its payloader, named pay0 as the RTSP
+// server looks for it.
+
+#include <gst/app/gstappsrc.h>
+#include <gst/gst.h>
+
+#include "codec.h"
+#include "es_frame.h"
+
+namespace ovrtsp {
+
+struct StreamBin {
+    GstElement* bin = nullptr;     // floating, for the media factory to take
+    GstAppSrc* appsrc = nullptr;   // owned by bin
+};
+
+// live: a source that runs on the device's clock and is never sought; else
+// one whose position the RTSP client sets (Range, Scale).
+StreamBin MakeStreamBin(const Codec& codec, bool live, uint64_t maxBytes);
+
+// A buffer over the frame's shared bytes, without copying them.
+GstBuffer* WrapFrame(const EsFrame& frame, GstClockTime pts);
+
+}  // namespace ovrtsp
