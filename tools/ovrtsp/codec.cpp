@@ -8,8 +8,7 @@ namespace {
 
 // H.265 joins as one more row once frames of its stream type exist.
 const Codec kCodecs[] = {
-    {OV::STREAM_H264, "H.264", "video/x-h264, stream-format=(string)byte-stream, alignment=(string)au", "h264parse",
-     "rtph264pay"},
+    {OV::STREAM_H264, "H.264", "video/x-h264, stream-format=(string)byte-stream, alignment=(string)au", "rtph264pay"},
 };
 
 }  // namespace

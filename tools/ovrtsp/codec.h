@@ -13,7 +13,6 @@ struct Codec {
     int32_t streamType;
     const char* name;
     const char* caps;
-    const char* parser;
     const char* payloader;
 };
 

@@ -43,8 +43,7 @@ public:
         StreamBin stream = MakeStreamBin(*codec, true, config.queueBytes);
         if (stream.bin == nullptr) {
             viewer->close();
-            LogLine(hub_->label() + ": no GStreamer elements for " + codec->name + " (" + codec->parser + ", " +
-                    codec->payloader + ")");
+            LogLine(hub_->label() + ": no GStreamer elements for " + codec->name + " (" + codec->payloader + ")");
             return nullptr;
         }
         viewer->attach(stream.appsrc);

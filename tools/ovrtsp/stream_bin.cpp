@@ -20,11 +20,10 @@ StreamBin MakeStreamBin(const Codec& codec, bool live, uint64_t maxBytes) {
     StreamBin out;
     GstElement* bin = gst_bin_new(nullptr);
     GstElement* src = gst_element_factory_make("appsrc", "src");
-    GstElement* parse = gst_element_factory_make(codec.parser, nullptr);
     GstElement* pay = gst_element_factory_make(codec.payloader, "pay0");
-    if (src == nullptr || parse == nullptr || pay == nullptr) {
+    if (src == nullptr || pay == nullptr) {
         // a missing GStreamer plug-in package: the caller refuses the request
-        for (GstElement* e : {src, parse, pay}) {
+        for (GstElement* e : {src, pay}) {
             if (e != nullptr) {
                 gst_object_unref(gst_object_ref_sink(e));
             }
@@ -37,12 +36,9 @@ StreamBin MakeStreamBin(const Codec& codec, bool live, uint64_t maxBytes) {
                  "block", FALSE, "max-bytes", static_cast<guint64>(maxBytes), "min-latency", static_cast<gint64>(0),
                  "stream-type", live ? GST_APP_STREAM_TYPE_STREAM : GST_APP_STREAM_TYPE_SEEKABLE, nullptr);
     gst_caps_unref(caps);
-    // the parameter sets go before every key frame that lacks them, so a
-    // viewer can start at any key frame
-    g_object_set(parse, "config-interval", -1, nullptr);
     g_object_set(pay, "pt", 96, nullptr);
-    gst_bin_add_many(GST_BIN(bin), src, parse, pay, nullptr);
-    if (!gst_element_link_many(src, parse, pay, nullptr)) {
+    gst_bin_add_many(GST_BIN(bin), src, pay, nullptr);
+    if (!gst_element_link(src, pay)) {
         gst_object_unref(gst_object_ref_sink(bin));
         return out;
     }

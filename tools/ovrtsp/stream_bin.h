@@ -1,9 +1,10 @@
 #pragma once
 
 // The GStreamer side of one served stream: an appsrc we push access units
-// into, the codec's parser (which hands the payloader the parameter sets
-// for the session description) and its payloader, named pay0 as the RTSP
-// server looks for it.
+// into and the codec's payloader, named pay0 as the RTSP server looks for
+// it. No parser between them: the NAL units go out as the device made them,
+// and the payloader takes the parameter sets for the session description
+// from the key frames themselves.
 
 #include <gst/app/gstappsrc.h>
 #include <gst/gst.h>

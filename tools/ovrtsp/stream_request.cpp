@@ -150,8 +150,8 @@ RequestCheck ParseStreamRequest(const std::string& path, const std::string& quer
             return RequestCheck::NotFound;
         }
     }
+    *out = request;
     if (request.kind != StreamKind::Record) {
-        *out = request;
         return RequestCheck::Ok;
     }
 

@@ -31,7 +31,8 @@ enum class RequestCheck {
 // mistake rather than started as a playback nobody will sit through.
 constexpr int64_t kMaxRangeSeconds = 7 * 86400;
 
-// path: the URL's absolute path; query: what follows '?', without it.
+// path: the URL's absolute path; query: what follows '?', without it. A
+// path we serve fills the channel and kind of *out even when the query is Bad.
 RequestCheck ParseStreamRequest(const std::string& path, const std::string& query, StreamRequest* out,
                                 std::string* why);
 

@@ -96,6 +96,17 @@ def ffmpeg_receive(url, out, transport="tcp", frames=None, seconds=None, extra_i
     return run(argv)
 
 
+def device_frames(ovctl, out, device, frames, env):
+    """What the device layer's H.264 channel gives, as ovctl writes it: the source the gateway must pass on."""
+    full_env = dict(os.environ)
+    full_env.update(env)
+    p = subprocess.run([ovctl, "live"] + device + ["--h264", "--frames", str(frames), "--raw", out],
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=full_env, timeout=300)
+    if p.returncode != 0:
+        fail("ovctl live %s: %s" % (" ".join(device), p.stderr.decode(errors="replace")))
+    return access_units(out)
+
+
 def elementary_stream(media, out):
     """A media file's H.264 as a recorder sends it: Annex B, parameter sets before every key frame."""
     run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-i", media, "-c", "copy", "-bsf:v", "h264_mp4toannexb", "-f",
@@ -116,13 +127,12 @@ def nal_units(path):
 
 def access_units(path):
     """The stream's access units as FFmpeg's parser cuts them, each its NAL units without start codes."""
-    sizes = run(["ffprobe", "-v", "error", "-f", "h264", "-show_entries", "packet=pos,size", "-of", "csv=p=0",
-                 path]).stdout.decode().split()
+    probe = run(["ffprobe", "-v", "error", "-f", "h264", "-show_entries", "packet=pos,size", "-of", "json", path])
     units = []
     with open(path, "rb") as f:
         data = f.read()
-    for line in sizes:
-        pos, size = (int(x) for x in line.split(",")[:2])
+    for packet in json.loads(probe.stdout.decode()).get("packets", []):
+        pos, size = int(packet["pos"]), int(packet["size"])
         chunk = data[pos:pos + size]
         units.append(tuple(u.rstrip(b"\x00") for u in re.split(b"\x00\x00\x01", chunk) if u.rstrip(b"\x00")))
     return units
@@ -133,23 +143,29 @@ def starts_with_key_frame(units):
     return bool(units) and any(nal[0] & 0x1F in (5, 7) for nal in units[0])
 
 
-def find_run(received, source, what):
-    """Fails unless `received` is a run of `source` played in a loop, in order; returns where it starts."""
+def find_run(received, source, what, loop_from=0):
+    """Fails unless `received` is a run of `source` in order, the source going on from its unit `loop_from`
+    once it ends (a clip played in a loop); returns where the run starts."""
     if not received:
         fail(what + ": nothing received")
     n = len(source)
+
+    def unit(j):
+        return source[j] if j < n else source[loop_from + (j - loop_from) % (n - loop_from)]
+
+    first_mismatch = None
     for start in range(n):
         if source[start] != received[0]:
             continue
-        if all(received[i] == source[(start + i) % n] for i in range(len(received))):
+        for i in range(len(received)):
+            if received[i] != unit(start + i):
+                first_mismatch = first_mismatch or (i, start + i)
+                break
+        else:
             return start
-    # say where it went wrong, for the first place it began to match
-    for start in range(n):
-        if source[start] == received[0]:
-            for i in range(len(received)):
-                if received[i] != source[(start + i) % n]:
-                    fail("%s: unit %d of %d differs from the source's unit %d (%d bytes against %d)" %
-                         (what, i, len(received), (start + i) % n, len(received[i]), len(source[(start + i) % n])))
+    if first_mismatch:
+        i, j = first_mismatch
+        fail("%s: unit %d of %d differs from the source's unit %d" % (what, i, len(received), j))
     fail(what + ": the first unit received is none of the source's")
 
 
