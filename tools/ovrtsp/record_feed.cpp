@@ -150,9 +150,6 @@ bool RecordFeed::restart(int64_t offsetNs, std::string* why) {
                     self->onBlock(leg, block);
                 }
             });
-            if (paused_) {
-                chan->Pause();
-            }
             const int32_t started = chan->Start();
             if (started != 0) {
                 *why = "the playback did not start (" + std::to_string(started) + ")";
@@ -170,7 +167,11 @@ bool RecordFeed::restart(int64_t offsetNs, std::string* why) {
         changed_.notify_all();
         return false;
     }
+    // a new playback is never held: after a seek the pipeline needs its
+    // first pictures to settle, paused or not, and the queue's bound holds
+    // the device soon enough
     chan_ = chan;
+    devicePaused_ = false;
     return true;
 }
 
@@ -267,16 +268,18 @@ void RecordFeed::pumpLocked() {
 
 void RecordFeed::setPlaying(bool playing) {
     std::lock_guard<std::mutex> control(controlMutex_);
+    playing_ = playing;
     if (playing) {
         playedOnce_ = true;
-        if (paused_) {
-            paused_ = false;
+        if (devicePaused_) {
+            devicePaused_ = false;
             if (chan_) {
                 chan_->Resume();
             }
         }
-    } else if (playedOnce_ && !paused_) {
-        paused_ = true;
+    } else if (playedOnce_ && !devicePaused_) {
+        // the client paused: the device holds its delivery, nothing is lost
+        devicePaused_ = true;
         if (chan_) {
             chan_->Pause();
         }
@@ -285,8 +288,8 @@ void RecordFeed::setPlaying(bool playing) {
 
 void RecordFeed::checkIdle(int idleMs) {
     std::lock_guard<std::mutex> control(controlMutex_);
-    if (paused_) {
-        return;
+    if (!playing_) {
+        return;  // a paused pipeline waits for nothing
     }
     boost::shared_ptr<Leg> leg;
     {

@@ -95,8 +95,9 @@ private:
 
     std::mutex controlMutex_;  // one caller at a time drives the record channel
     boost::shared_ptr<OV::RcdChan> chan_;  // under controlMutex_
-    bool paused_ = false;                  // under controlMutex_
+    bool playing_ = false;                 // the media's state; under controlMutex_
     bool playedOnce_ = false;              // under controlMutex_
+    bool devicePaused_ = false;            // under controlMutex_
 
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -3,7 +3,7 @@ make: FFmpeg copies a range whole (every access unit of the source, in
 order, and the stream ends with the range) and starts where `-ss` says;
 GStreamer's rtspsrc seeks, changes the speed and pauses and resumes.
 
-    ovrtsp_record_test.py <ovrtsp> <hikps_pack> <dhav_pack> <clip.mp4> <work folder>
+    ovrtsp_record_test.py <ovrtsp> <ovctl> <hikps_pack> <dhav_pack> <clip.mp4> <work folder>
 """
 
 import os
@@ -13,10 +13,10 @@ import subprocess
 import sys
 import time
 
-from ovrtsp_harness import (Gateway, access_units, elementary_stream, fail, ffmpeg_receive, find_run, run,
+from ovrtsp_harness import (Gateway, access_units, device_frames, fail, ffmpeg_receive, find_run, run,
                             starts_with_key_frame, write_recorders)
 
-ovrtsp, hikps_pack, dhav_pack, clip, work = sys.argv[1:6]
+ovrtsp, ovctl, hikps_pack, dhav_pack, clip, work = sys.argv[1:7]
 shutil.rmtree(work, ignore_errors=True)
 os.makedirs(work)
 
@@ -34,9 +34,15 @@ for src, pack, out in ((marked, hikps_pack, "marked.ps"), (marked, dhav_pack, "m
     run([pack, src, os.path.join(work, out)])
 env = write_recorders(work, ["clip.ps", "marked.ps"], ["clip.dhav", "marked.dhav"],
                       [("2024-05-01 10:00:00", "2024-05-01 10:10:00")])
-source = os.path.join(work, "clip.h264")
-elementary_stream(clip, source)
-source_units = access_units(source)
+# the recordings hold the streams the channels send live: the device layer's
+# frames of those are the source, from the second pass on the same each pass
+LOOP_FROM = 100
+sources = {
+    "hik": device_frames(ovctl, os.path.join(work, "hik_device.h264"), [
+        "--type", "hik", "--addr", "127.0.0.1:8000", "--user", "admin", "--pass", "12345", "--chan", "1"], 200, env),
+    "dahua": device_frames(ovctl, os.path.join(work, "dahua_device.h264"), [
+        "--type", "dahua", "--addr", "127.0.0.1", "--user", "admin", "--pass", "admin123", "--chan", "1"], 200, env),
+}
 marked_hashes = [line.split(",")[-1].strip() for line in run(
     ["ffmpeg", "-nostdin", "-v", "error", "-i", marked, "-f", "framemd5", "-"]).stdout.decode().splitlines()
     if not line.startswith("#")]
@@ -70,7 +76,7 @@ for name in ("hik", "dahua"):
         if not starts_with_key_frame(got):
             fail(what + ": does not start with a key frame")
         if transport == "tcp":
-            if find_run(got, source_units, what) != 0:
+            if find_run(got, sources[name], what, LOOP_FROM) != 0:
                 fail(what + ": does not start at the range's first picture")
         # played at the recording's pace, not as fast as the device sends
         if took < 6:
