@@ -176,20 +176,30 @@ GstRTSPStatusCode OnPreSetup(GstRTSPClient* client, GstRTSPContext* ctx, gpointe
     return CheckPath(static_cast<RtspGateway*>(self), client, ctx, "SETUP", false);
 }
 
+// A Scale or Speed we play at: above 0 (no reverse play from a device
+// stream) and at most kMaxScale.
+bool SpeedServed(const std::string& text) {
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    return end != text.c_str() && *end == '\0' && std::isfinite(value) && value > 0 && value <= kMaxScale;
+}
+
 GstRTSPStatusCode OnPrePlay(GstRTSPClient* client, GstRTSPContext* ctx, gpointer) {
-    const std::string scale = HeaderText(ctx, GST_RTSP_HDR_SCALE);
-    const std::string range = HeaderText(ctx, GST_RTSP_HDR_RANGE);
-    if (!scale.empty()) {
-        char* end = nullptr;
-        const double value = std::strtod(scale.c_str(), &end);
-        if (end == scale.c_str() || *end != '\0' || !std::isfinite(value) || value <= 0 || value > kMaxScale) {
-            LogLine(PeerOf(client) + ": PLAY " + RequestText(ctx) + SessionText(ctx) + ": 400 Bad Request (Scale " +
-                    scale + ": a speed above 0 and at most 64 is served)");
+    std::string details;
+    for (const auto& header : {std::make_pair(GST_RTSP_HDR_RANGE, "Range"), std::make_pair(GST_RTSP_HDR_SCALE, "Scale"),
+                               std::make_pair(GST_RTSP_HDR_SPEED, "Speed")}) {
+        const std::string value = HeaderText(ctx, header.first);
+        if (value.empty()) {
+            continue;
+        }
+        if (header.first != GST_RTSP_HDR_RANGE && !SpeedServed(value)) {
+            LogLine(PeerOf(client) + ": PLAY " + RequestText(ctx) + SessionText(ctx) + ": 400 Bad Request (" +
+                    header.second + " " + value + ": a speed above 0 and at most 64 is served)");
             return GST_RTSP_STS_BAD_REQUEST;
         }
+        details += std::string(" ") + header.second + " " + value;
     }
-    LogLine(PeerOf(client) + ": PLAY " + RequestText(ctx) + SessionText(ctx) +
-            (range.empty() ? std::string() : " Range " + range) + (scale.empty() ? std::string() : " Scale " + scale));
+    LogLine(PeerOf(client) + ": PLAY " + RequestText(ctx) + SessionText(ctx) + details);
     return GST_RTSP_STS_OK;
 }
 

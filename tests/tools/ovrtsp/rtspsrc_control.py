@@ -1,6 +1,6 @@
 """GStreamer's RTSP client against one recording URL: it plays, seeks to
-120 s, plays at twice the speed, pauses and resumes; positions and pace are
-checked on the client's own clock. Prints what it saw; exits non-zero on the
+120 s, plays at twice the speed, pauses and resumes; positions and the pace
+of the pictures are checked on the client's own clock. Prints what it saw; exits non-zero on the
 first check that fails.
 
     rtspsrc_control.py <rtsp url of a recording at least 180 s long>
@@ -86,17 +86,18 @@ if not 119 <= pos <= 125:
     fail("after a seek to 120 s the position is %.1f s" % pos)
 print("seek to 120 s: at %.1f s" % pos)
 
-# twice the speed: the position runs at twice the client's clock
-pipeline.seek(2.0, Gst.Format.TIME, Gst.SeekFlags.FLUSH, Gst.SeekType.SET, int(position() * Gst.SECOND),
+# twice the speed, done by the server (rtspsrc asks with Scale for a trick
+# mode seek): the recording's pictures (25 a second) come twice as fast
+pipeline.seek(2.0, Gst.Format.TIME, Gst.SeekFlags.FLUSH | Gst.SeekFlags.TRICKMODE, Gst.SeekType.SET, int(position() * Gst.SECOND),
               Gst.SeekType.NONE, -1)
 wait_frames(10, 60, "at twice the speed")
-p0, t0 = position(), time.monotonic()
+c0, t0 = count(), time.monotonic()
 time.sleep(4)
 bus_error()
-rate = (position() - p0) / (time.monotonic() - t0)
+rate = (count() - c0) / (time.monotonic() - t0) / 25.0
 if not 1.6 <= rate <= 2.4:
-    fail("asked for twice the speed, the position runs at %.2f times the clock" % rate)
-print("Scale 2: the position runs at %.2f times the clock" % rate)
+    fail("asked for twice the speed, the pictures come at %.2f times the recording's pace" % rate)
+print("Scale 2: the pictures come at %.2f times the recording's pace" % rate)
 
 pipeline.seek(1.0, Gst.Format.TIME, Gst.SeekFlags.FLUSH, Gst.SeekType.SET, int(position() * Gst.SECOND),
               Gst.SeekType.NONE, -1)
