@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "gateway_log.h"
 #include "live_hub.h"
 #include "stream_bin.h"
 
@@ -72,6 +73,10 @@ void LiveViewer::deliver(const EsFrame& frame) {
     if (queuedFrames >= maxFrames_ || (queuedFrames > 0 && queuedBytes + frame.size() > maxBytes_)) {
         // this viewer reads too slowly: a frame that refers to a lost one is
         // no use, so it goes on at the next key frame
+        if (dropped_ == 0) {
+            LogLine(hub_->label() + ": a viewer fell " + std::to_string(queuedFrames) +
+                    " frames behind; it loses frames up to the next key frame, the others go on");
+        }
         waitingForKey_ = true;
         ++dropped_;
         return;

@@ -184,7 +184,43 @@ bool SpeedServed(const std::string& text) {
     return end != text.c_str() && *end == '\0' && std::isfinite(value) && value > 0 && value <= kMaxScale;
 }
 
+// Where an npt range starts, in seconds; false for another kind of range.
+bool NptStart(const std::string& text, double* seconds) {
+    GstRTSPTimeRange* range = nullptr;
+    if (gst_rtsp_range_parse(text.c_str(), &range) != GST_RTSP_OK) {
+        return false;
+    }
+    const bool npt = range->unit == GST_RTSP_RANGE_NPT && range->min.type == GST_RTSP_TIME_SECONDS;
+    *seconds = npt ? range->min.seconds : 0;
+    gst_rtsp_range_free(range);
+    return npt;
+}
+
+// A PLAY from a position past the media's end answers 457 rather than
+// failing in the seek (which the server answers 503, a fault of ours).
+bool StartsPastEnd(GstRTSPContext* ctx, const std::string& rangeText) {
+    double from = 0;
+    if (ctx->media == nullptr || !NptStart(rangeText, &from)) {
+        return false;
+    }
+    gchar* mediaRange = gst_rtsp_media_get_range_string(ctx->media, FALSE, GST_RTSP_RANGE_NPT);
+    GstRTSPTimeRange* range = nullptr;
+    bool past = false;
+    if (mediaRange != nullptr && gst_rtsp_range_parse(mediaRange, &range) == GST_RTSP_OK) {
+        past = range->max.type == GST_RTSP_TIME_SECONDS && from > range->max.seconds;
+        gst_rtsp_range_free(range);
+    }
+    g_free(mediaRange);
+    return past;
+}
+
 GstRTSPStatusCode OnPrePlay(GstRTSPClient* client, GstRTSPContext* ctx, gpointer) {
+    const std::string rangeText = HeaderText(ctx, GST_RTSP_HDR_RANGE);
+    if (!rangeText.empty() && StartsPastEnd(ctx, rangeText)) {
+        LogLine(PeerOf(client) + ": PLAY " + RequestText(ctx) + SessionText(ctx) + ": 457 Invalid Range (" +
+                rangeText + " starts past the end)");
+        return GST_RTSP_STS_INVALID_RANGE;
+    }
     std::string details;
     for (const auto& header : {std::make_pair(GST_RTSP_HDR_RANGE, "Range"), std::make_pair(GST_RTSP_HDR_SCALE, "Scale"),
                                std::make_pair(GST_RTSP_HDR_SPEED, "Speed")}) {

@@ -2,7 +2,7 @@
 requests, a recorder that refuses the login, a camera lost and back while
 viewers wait, a viewer that stops reading, and users without the password.
 
-    ovrtsp_faults_test.py <ovrtsp> <hikps_pack> <clip.mp4> <flaky stage folder> <work folder>
+    ovrtsp_faults_test.py <ovrtsp> <ovctl> <hikps_pack> <clip.mp4> <flaky stage folder> <work folder>
 """
 
 import os
@@ -13,17 +13,17 @@ import subprocess
 import sys
 import time
 
-from ovrtsp_harness import (Gateway, access_units, elementary_stream, fail, ffmpeg_receive, find_run, run,
-                            wait_for, write_recorders)
+from ovrtsp_harness import (Gateway, access_units, device_frames, fail, ffmpeg_receive, find_run, run, wait_for,
+                            write_recorders)
 
-ovrtsp, hikps_pack, clip, stage, work = sys.argv[1:6]
+ovrtsp, ovctl, hikps_pack, clip, stage, work = sys.argv[1:7]
 shutil.rmtree(work, ignore_errors=True)
 os.makedirs(work)
 run([hikps_pack, clip, os.path.join(work, "clip.ps")])
 env = write_recorders(work, ["clip.ps"], [], [("2024-05-01 10:00:00", "2024-05-01 10:10:00")])
-source = os.path.join(work, "clip.h264")
-elementary_stream(clip, source)
-source_units = access_units(source)
+# the "file" channel's frames as the device layer gives them; every pass
+# through the 100-picture clip from the second on is the same
+file_units = device_frames(ovctl, os.path.join(work, "file_device.h264"), ["--type", "file", "--chan", clip], 200, {})
 
 
 class RtspConnection:
@@ -146,10 +146,11 @@ p = run(["ffprobe", "-v", "error", "-rtsp_transport", "tcp", gateway.base + "ref
 took = time.monotonic() - began
 if p.returncode == 0 or took > 5:
     fail("a refused login answered %s after %.1f s" % ("an error" if p.returncode else "success", took))
-ovctl_text = run([os.path.join(os.path.dirname(ovrtsp), "ovctl"), "live", "--type", "hik", "--addr", "127.0.0.1:8000",
+ovctl_text = run([ovctl, "live", "--type", "hik", "--addr", "127.0.0.1:8000",
                   "--user", "admin", "--pass", "wrong", "--chan", "1", "--h264", "--frames", "1"],
-                 check=False).stderr.decode(errors="replace")
-device_text = re.search(r"error -?\d+: (.+)", ovctl_text)
+                 check=False, env=env).stderr.decode(errors="replace")
+# the device layer's code and text, without what ovctl adds of the vendor's code
+device_text = re.search(r"(error -?\d+: .+?)\s*(\(HCNetSDK error \d+\))?$", ovctl_text.strip())
 if not device_text:
     fail("ovctl does not show the device layer's text for the refused login: " + ovctl_text)
 gateway.wait_log("the device layer's text in the log", re.escape(device_text.group(1).strip()), 10)
@@ -170,7 +171,8 @@ ffmpeg_receive(gateway.base + "clip", out, seconds=12)
 got = access_units(out)
 if len(got) < 250:
     fail("beside a stalled viewer another got %d access units in 12 s" % len(got))
-find_run(got, source_units, "the viewer beside a stalled one")
+find_run(got, file_units, "the viewer beside a stalled one", 100)
+gateway.wait_log("the stalled viewer's queue overflowing", r"^ovrtsp: clip: a viewer fell \d+ frames behind")
 slow.close()
 print("a stalled viewer: the other got %d access units, every one in order" % len(got))
 gateway.stop()

@@ -75,8 +75,10 @@ class Gateway:
             fail("ovrtsp ended with %d:\n%s" % (code, errors[-20000:]))
 
 
-def run(argv, timeout=180, check=True):
-    p = subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
+def run(argv, timeout=180, check=True, env=None):
+    full_env = dict(os.environ)
+    full_env.update(env or {})
+    p = subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout, env=full_env)
     if check and p.returncode != 0:
         fail("%s ended with %d: %s" % (" ".join(argv), p.returncode, p.stderr.decode(errors="replace")[-3000:]))
     return p
@@ -105,24 +107,6 @@ def device_frames(ovctl, out, device, frames, env):
     if p.returncode != 0:
         fail("ovctl live %s: %s" % (" ".join(device), p.stderr.decode(errors="replace")))
     return access_units(out)
-
-
-def elementary_stream(media, out):
-    """A media file's H.264 as a recorder sends it: Annex B, parameter sets before every key frame."""
-    run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-i", media, "-c", "copy", "-bsf:v", "h264_mp4toannexb", "-f",
-         "h264", out])
-
-
-def nal_units(path):
-    """The NAL units of an Annex B file, without start codes or trailing zeros."""
-    with open(path, "rb") as f:
-        data = f.read()
-    starts = [m.end() for m in re.finditer(b"\x00\x00\x01", data)]
-    units = []
-    for i, start in enumerate(starts):
-        end = starts[i + 1] - 3 if i + 1 < len(starts) else len(data)
-        units.append(data[start:end].rstrip(b"\x00"))
-    return [u for u in units if u]
 
 
 def access_units(path):
