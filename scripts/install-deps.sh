@@ -17,6 +17,10 @@ packages=(
   libturbojpeg0-dev libjpeg62-turbo-dev libjpeg-turbo-progs
   libx11-dev libxext-dev libpango1.0-dev libcairo2-dev libpng-dev
   fonts-wqy-zenhei xvfb xauth ffmpeg
+  # the RTSP gateway (GStreamer's RTSP server) and its tests' clients (rtspsrc from Python)
+  libgstrtspserver-1.0-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
+  gstreamer1.0-tools python3 python3-gi gir1.2-gstreamer-1.0 gir1.2-gst-plugins-base-1.0 gir1.2-gst-rtsp-server-1.0
   # benchmark references
   libspdlog-dev
 )
