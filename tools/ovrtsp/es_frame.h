@@ -13,7 +13,7 @@ namespace ovrtsp {
 
 struct EsFrame {
     boost::shared_ptr<const std::vector<uint8_t>> bytes;
-    int64_t timeMs = 0;      // the device's clock
+    int64_t timeMs = 0;  // the device's clock
     bool key = false;
     int32_t streamType = 0;  // the codec, as kind-1 frames tell it
 

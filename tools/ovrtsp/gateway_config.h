@@ -29,12 +29,12 @@ struct RtspUser {
 
 struct GatewayConfig {
     std::string bind = "0.0.0.0";
-    uint16_t port = 8554;  // 0: any free port
+    uint16_t port = 8554;                         // 0: any free port
     std::map<std::string, ChannelSpec> channels;  // by name
     std::vector<RtspUser> users;                  // none: no authentication
-    int lingerMs = 5000;        // a live device channel stays open this long after its last viewer
-    int stallMs = 3000;         // a live channel silent this long is taken for lost and opened again
-    int openTimeoutMs = 10000;  // how long a request waits for a device's first picture
+    int lingerMs = 5000;                          // a live device channel stays open this long after its last viewer
+    int stallMs = 3000;                           // a live channel silent this long is taken for lost and opened again
+    int openTimeoutMs = 10000;                    // how long a request waits for a device's first picture
     // Live frames a viewer may have waiting before it loses frames up to the next key frame.
     std::size_t queueFrames = 256;
     std::size_t queueBytes = 8u << 20;

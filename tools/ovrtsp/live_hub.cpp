@@ -81,8 +81,7 @@ void LiveHub::release() {
 
 void LiveHub::join(const boost::shared_ptr<LiveViewer>& viewer) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (viewer->left_ || stopping_ ||
-        std::find(viewers_.begin(), viewers_.end(), viewer) != viewers_.end()) {
+    if (viewer->left_ || stopping_ || std::find(viewers_.begin(), viewers_.end(), viewer) != viewers_.end()) {
         return;
     }
     viewers_.push_back(viewer);
@@ -137,8 +136,7 @@ void LiveHub::run() {
         }
         if (now - lastFrame_ > std::chrono::milliseconds(timings_.stallMs)) {
             LogLine(label_ + ": no frame for " + std::to_string(timings_.stallMs) +
-                    " ms, device channel lost; opening it again while " + std::to_string(users_) +
-                    " viewer(s) wait");
+                    " ms, device channel lost; opening it again while " + std::to_string(users_) + " viewer(s) wait");
             lost_ = true;
             closeChannel(lock);
             nextOpen_ = Clock::now();
@@ -248,8 +246,8 @@ void LiveHub::onFrame(uint64_t generation, const OV::StreamFrame* frame) {
     if (frame == nullptr || frame->kind != OV::FRAME_H264 || frame->size <= 0 || frame->data == nullptr) {
         return;
     }
-    const EsFrame es = MakeEsFrame(frame->data, std::size_t(frame->size), frame->time, frame->key != 0,
-                                   frame->streamType);
+    const EsFrame es =
+        MakeEsFrame(frame->data, std::size_t(frame->size), frame->time, frame->key != 0, frame->streamType);
     std::lock_guard<std::mutex> lock(mutex_);
     if (generation != generation_ || chan_ == nullptr || stopping_) {
         return;

@@ -92,7 +92,7 @@ private:
     int users_ = 0;
     bool stopping_ = false;
     bool keyWanted_ = false;
-    bool lost_ = false;        // silent or refused since it last ran: logged once
+    bool lost_ = false;  // silent or refused since it last ran: logged once
     Clock::time_point lastFrame_;
     Clock::time_point nextOpen_;
     Clock::time_point closeAt_;

@@ -21,8 +21,7 @@ void ForgetWeak(gpointer weak) {
 
 }  // namespace
 
-LiveViewer::LiveViewer(boost::shared_ptr<LiveHub> hub, const Codec* codec, std::size_t maxFrames,
-                       std::size_t maxBytes)
+LiveViewer::LiveViewer(boost::shared_ptr<LiveHub> hub, const Codec* codec, std::size_t maxFrames, std::size_t maxBytes)
     : hub_(std::move(hub)), codec_(codec), maxFrames_(maxFrames), maxBytes_(maxBytes) {}
 
 LiveViewer::~LiveViewer() {
@@ -36,8 +35,7 @@ void LiveViewer::attach(GstAppSrc* appsrc) {
     appsrc_ = GST_APP_SRC(gst_object_ref(appsrc));
     GstAppSrcCallbacks callbacks = {};
     callbacks.need_data = &LiveViewer::OnNeedData;
-    gst_app_src_set_callbacks(appsrc_, &callbacks, new boost::weak_ptr<LiveViewer>(shared_from_this()),
-                              &ForgetWeak);
+    gst_app_src_set_callbacks(appsrc_, &callbacks, new boost::weak_ptr<LiveViewer>(shared_from_this()), &ForgetWeak);
 }
 
 void LiveViewer::OnNeedData(GstAppSrc*, guint, gpointer weak) {

@@ -7,8 +7,8 @@
 // the pipeline's running time when the viewer starts and again when the
 // device channel is opened anew.
 
-#include <cstddef>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include <gst/app/gstappsrc.h>

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include <boost/function.hpp>
 #include <gst/rtsp-server/rtsp-server.h>
+#include <boost/function.hpp>
 
 namespace ovrtsp {
 

@@ -93,7 +93,7 @@ private:
     const StreamRequest request_;
     const uint64_t durationNs_;
 
-    std::mutex controlMutex_;  // one caller at a time drives the record channel
+    std::mutex controlMutex_;              // one caller at a time drives the record channel
     boost::shared_ptr<OV::RcdChan> chan_;  // under controlMutex_
     bool playing_ = false;                 // the media's state; under controlMutex_
     bool playedOnce_ = false;              // under controlMutex_

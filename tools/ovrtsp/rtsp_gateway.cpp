@@ -66,8 +66,7 @@ public:
         std::string why;
         const std::string path = url->abspath != nullptr ? url->abspath : "";
         const std::string query = url->query != nullptr ? url->query : "";
-        if (ParseStreamRequest(path, query, &request, &why) != RequestCheck::Ok ||
-            request.kind != StreamKind::Record) {
+        if (ParseStreamRequest(path, query, &request, &why) != RequestCheck::Ok || request.kind != StreamKind::Record) {
             LogLine(name_ + "/record: " + (why.empty() ? "not a recording" : why));
             return nullptr;
         }
@@ -132,8 +131,8 @@ std::string HeaderText(GstRTSPContext* ctx, GstRTSPHeaderField field) {
 
 // A request URL the gateway serves, as the server's mount lookup would not
 // tell: it matches /NAME/anything to /NAME.
-GstRTSPStatusCode CheckPath(const RtspGateway* gateway, GstRTSPClient* client, GstRTSPContext* ctx,
-                            const char* method, bool withQuery) {
+GstRTSPStatusCode CheckPath(const RtspGateway* gateway, GstRTSPClient* client, GstRTSPContext* ctx, const char* method,
+                            bool withQuery) {
     std::string path = ctx->uri != nullptr && ctx->uri->abspath != nullptr ? ctx->uri->abspath : "";
     if (!withQuery) {
         // a SETUP names the stream inside the media, which we do not check
@@ -217,8 +216,8 @@ bool StartsPastEnd(GstRTSPContext* ctx, const std::string& rangeText) {
 GstRTSPStatusCode OnPrePlay(GstRTSPClient* client, GstRTSPContext* ctx, gpointer) {
     const std::string rangeText = HeaderText(ctx, GST_RTSP_HDR_RANGE);
     if (!rangeText.empty() && StartsPastEnd(ctx, rangeText)) {
-        LogLine(PeerOf(client) + ": PLAY " + RequestText(ctx) + SessionText(ctx) + ": 457 Invalid Range (" +
-                rangeText + " starts past the end)");
+        LogLine(PeerOf(client) + ": PLAY " + RequestText(ctx) + SessionText(ctx) + ": 457 Invalid Range (" + rangeText +
+                " starts past the end)");
         return GST_RTSP_STS_INVALID_RANGE;
     }
     std::string details;
@@ -337,8 +336,7 @@ uint16_t RtspGateway::start() {
     if (source == nullptr) {
         const std::string text = error != nullptr ? error->message : "unknown error";
         g_clear_error(&error);
-        throw std::runtime_error("cannot listen on " + config_.bind + ":" + std::to_string(config_.port) + ": " +
-                                 text);
+        throw std::runtime_error("cannot listen on " + config_.bind + ":" + std::to_string(config_.port) + ": " + text);
     }
     sourceId_ = g_source_attach(source, nullptr);
     g_source_unref(source);

@@ -49,9 +49,8 @@ StreamBin MakeStreamBin(const Codec& codec, bool live, uint64_t maxBytes) {
 
 GstBuffer* WrapFrame(const EsFrame& frame, GstClockTime pts) {
     Holder* holder = new Holder{frame.bytes};
-    GstBuffer* buffer = gst_buffer_new_wrapped_full(GST_MEMORY_FLAG_READONLY,
-                                                    const_cast<uint8_t*>(frame.bytes->data()), frame.size(), 0,
-                                                    frame.size(), holder, &FreeHolder);
+    GstBuffer* buffer = gst_buffer_new_wrapped_full(GST_MEMORY_FLAG_READONLY, const_cast<uint8_t*>(frame.bytes->data()),
+                                                    frame.size(), 0, frame.size(), holder, &FreeHolder);
     GST_BUFFER_PTS(buffer) = pts;
     GST_BUFFER_DTS(buffer) = GST_CLOCK_TIME_NONE;
     if (!frame.key) {

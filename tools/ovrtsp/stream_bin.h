@@ -15,8 +15,8 @@
 namespace ovrtsp {
 
 struct StreamBin {
-    GstElement* bin = nullptr;     // floating, for the media factory to take
-    GstAppSrc* appsrc = nullptr;   // owned by bin
+    GstElement* bin = nullptr;    // floating, for the media factory to take
+    GstAppSrc* appsrc = nullptr;  // owned by bin
 };
 
 // live: a source that runs on the device's clock and is never sought; else

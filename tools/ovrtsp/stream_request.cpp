@@ -120,7 +120,7 @@ OV::DevTime DevTimeAt(int64_t seconds) {
     int64_t second = 0;
     OV::calendar::SplitDays(seconds, days, second);
     const OV::calendar::CivilDate date = OV::calendar::CivilFromDays(days);
-    return OV::DevTime{int32_t(date.year),  int32_t(date.month),        int32_t(date.day),
+    return OV::DevTime{int32_t(date.year),     int32_t(date.month),       int32_t(date.day),
                        int32_t(second / 3600), int32_t(second / 60 % 60), int32_t(second % 60)};
 }
 

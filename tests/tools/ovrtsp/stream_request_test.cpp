@@ -99,12 +99,12 @@ TEST(GatewayConfig, CommandLineAndFile) {
 
 TEST(GatewayConfig, MistakesAreNamed) {
     const std::vector<std::vector<std::string>> bad = {
-        {},                                                   // nothing to serve
-        {"--channel", "cam1=hik,127.0.0.1,admin"},            // too few fields
-        {"--channel", "cam/1=hik,127.0.0.1,admin,1,1"},       // not one path segment
-        {"--channel", "cam1=,127.0.0.1,admin,1,1"},           // no type
-        {"--channel", "c=file,,,,x", "--port", "70000"},      // no such port
-        {"--channel", "c=file,,,,x", "--user", "nopassword"}, // no colon
+        {},                                                    // nothing to serve
+        {"--channel", "cam1=hik,127.0.0.1,admin"},             // too few fields
+        {"--channel", "cam/1=hik,127.0.0.1,admin,1,1"},        // not one path segment
+        {"--channel", "cam1=,127.0.0.1,admin,1,1"},            // no type
+        {"--channel", "c=file,,,,x", "--port", "70000"},       // no such port
+        {"--channel", "c=file,,,,x", "--user", "nopassword"},  // no colon
         {"--channel", "c=file,,,,x", "--bogus", "1"},
         {"--channel", "c=file,,,,x", "--config", "/nonexistent/ovrtsp.json"},
     };
