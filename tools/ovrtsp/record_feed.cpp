@@ -172,6 +172,7 @@ bool RecordFeed::restart(int64_t offsetNs, std::string* why) {
     // the device soon enough
     chan_ = chan;
     devicePaused_ = false;
+    holdPending_ = false;
     return true;
 }
 
@@ -205,7 +206,7 @@ void RecordFeed::onBlock(const boost::shared_ptr<Leg>& leg, const OV::StreamFram
     }
 }
 
-void RecordFeed::offer(const boost::shared_ptr<Leg>& leg, const EsFrame& frame) {
+void RecordFeed::offer(const boost::shared_ptr<Leg>& leg, const EsFrame& frame, bool mayWait) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (leg->generation != generation_ || closed_ || endQueued_) {
         return;
@@ -238,7 +239,7 @@ void RecordFeed::offer(const boost::shared_ptr<Leg>& leg, const EsFrame& frame) 
         return;
     }
     changed_.wait(lock, [&] {
-        return leg->generation != generation_ || closed_ || queue_.empty() ||
+        return !mayWait || leg->generation != generation_ || closed_ || queue_.empty() ||
                (queue_.size() < kMaxQueuedFrames && queuedBytes_ + frame.size() <= kMaxQueuedBytes);
     });
     if (leg->generation != generation_ || closed_) {
@@ -271,6 +272,7 @@ void RecordFeed::setPlaying(bool playing) {
     playing_ = playing;
     if (playing) {
         playedOnce_ = true;
+        holdPending_ = false;
         if (devicePaused_) {
             devicePaused_ = false;
             if (chan_) {
@@ -279,16 +281,34 @@ void RecordFeed::setPlaying(bool playing) {
         }
     } else if (playedOnce_ && !devicePaused_) {
         // the client paused: the device holds its delivery, nothing is lost
-        devicePaused_ = true;
-        if (chan_) {
-            chan_->Pause();
+        holdPending_ = true;
+        holdDeviceIfFed();
+    }
+}
+
+void RecordFeed::holdDeviceIfFed() {
+    // A pipeline that pauses settles again on a picture it has not shown
+    // yet; held before one is waiting, the device would leave it unsettled
+    // and every later request on the media waiting. So the device is held
+    // once a frame waits in the queue (the watch thread tries again).
+    if (!holdPending_ || playing_ || !chan_) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (queue_.empty()) {
+            return;
         }
     }
+    holdPending_ = false;
+    devicePaused_ = true;
+    chan_->Pause();
 }
 
 void RecordFeed::checkIdle(int idleMs) {
     std::lock_guard<std::mutex> control(controlMutex_);
     if (!playing_) {
+        holdDeviceIfFed();
         return;  // a paused pipeline waits for nothing
     }
     boost::shared_ptr<Leg> leg;
@@ -307,7 +327,8 @@ void RecordFeed::checkIdle(int idleMs) {
             return;  // the device is delivering after all
         }
         if (leg->extractor) {
-            leg->extractor->finish([this, &leg](const EsFrame& frame) { offer(leg, frame); });
+            // never waits: this thread holds the control lock a seek needs
+            leg->extractor->finish([this, &leg](const EsFrame& frame) { offer(leg, frame, false); });
         }
     }
     std::lock_guard<std::mutex> lock(mutex_);

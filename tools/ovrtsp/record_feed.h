@@ -49,8 +49,9 @@ public:
     void setPlaying(bool playing);
     // Drops the playback; nothing reaches the appsrc afterwards. Idempotent.
     void close();
-    // Ends the stream when the device has sent nothing for idleMs while
-    // the pipeline waited for frames: the recording is over.
+    // Every so often from a watch thread: ends the stream when the device
+    // has sent nothing for idleMs while the pipeline waited for frames (the
+    // recording is over), and holds the device of a paused media once it can.
     void checkIdle(int idleMs);
 
     uint64_t durationNs() const { return durationNs_; }
@@ -80,7 +81,8 @@ private:
 
     bool restart(int64_t offsetNs, std::string* why);
     void onBlock(const boost::shared_ptr<Leg>& leg, const OV::StreamFrame* block);
-    void offer(const boost::shared_ptr<Leg>& leg, const EsFrame& frame);
+    void offer(const boost::shared_ptr<Leg>& leg, const EsFrame& frame, bool mayWait = true);
+    void holdDeviceIfFed();  // under controlMutex_
     void pumpLocked();
     void endLocked();
 
@@ -98,6 +100,7 @@ private:
     bool playing_ = false;                 // the media's state; under controlMutex_
     bool playedOnce_ = false;              // under controlMutex_
     bool devicePaused_ = false;            // under controlMutex_
+    bool holdPending_ = false;             // paused, the device not held yet; under controlMutex_
 
     std::mutex mutex_;
     std::condition_variable changed_;
