@@ -45,6 +45,9 @@ def cpu_of(pid):
     return (int(fields[11]) + int(fields[12])) / tick
 
 
+logs = {}
+
+
 def start_server(argv, ready):
     log = open(os.path.join(work, os.path.basename(argv[0]) + ".log"), "w+")
     proc = subprocess.Popen(argv, stdout=log, stderr=subprocess.STDOUT, env=env)
@@ -53,6 +56,7 @@ def start_server(argv, ready):
         log.seek(0)
         match = re.search(ready, log.read(), re.M)
         if match:
+            logs[proc.pid] = log
             return proc, match.group(1)
         if proc.poll() is not None or time.monotonic() > deadline:
             log.seek(0)
@@ -69,11 +73,24 @@ def stop(proc):
         proc.wait()
 
 
-def measure(server, viewer_argv, viewers):
-    """The server's CPU seconds per second while `viewers` clients watch, after they settle."""
+def requests_in(server, pattern):
+    log = logs[server.pid]
+    log.seek(0)
+    return len(re.findall(pattern, log.read(), re.M))
+
+
+def measure(server, viewer_argv, viewers, request_pattern):
+    """The server's CPU seconds per second while `viewers` clients watch, once every one has asked for
+    the stream (a loaded machine starts 32 clients slowly) and a little after."""
+    before = requests_in(server, request_pattern)
     clients = [subprocess.Popen(viewer_argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
                for _ in range(viewers)]
-    time.sleep(3 + viewers * 0.1)
+    deadline = time.monotonic() + 180
+    while requests_in(server, request_pattern) < before + viewers:
+        if time.monotonic() > deadline:
+            sys.exit("only %d of %d viewers started" % (requests_in(server, request_pattern) - before, viewers))
+        time.sleep(0.2)
+    time.sleep(3)
     c0, t0 = cpu_of(server.pid), time.monotonic()
     time.sleep(seconds)
     c1, t1 = cpu_of(server.pid), time.monotonic()
@@ -103,12 +120,12 @@ channel = "cam=hik,127.0.0.1:8000,admin,12345,1"
 bitrate = os.path.getsize(os.path.join(work, "clip.ps")) * 8 / 10 / 1e6
 
 results = {}
-sms, address = start_server([tool("smssim"), "--port", "0", "--quiet", "--channel", channel],
+sms, address = start_server([tool("smssim"), "--port", "0", "--channel", channel],
                             r"^smssim: listening on (\S+)")
 sms_viewer = [tool("ovctl"), "sms-live", "--addr", address, "--password", "12345", "--id", "cam", "--raw", "/dev/null",
               "--seconds", str(int(seconds + 30))]
 for n in (1, 32):
-    results[("smssim", n)] = measure(sms, sms_viewer, n)
+    results[("smssim", n)] = measure(sms, sms_viewer, n, r": live ")
 stop(sms)
 
 gw, port = start_server([tool("ovrtsp"), "--port", "0", "--bind", "127.0.0.1", "--channel", channel],
@@ -117,7 +134,7 @@ url = "rtsp://127.0.0.1:%s/cam" % port
 rtsp_viewer = ["ffmpeg", "-nostdin", "-v", "error", "-rtsp_transport", "tcp", "-i", url, "-c", "copy", "-f", "null",
                "-"]
 for n in (1, 32):
-    results[("ovrtsp", n)] = measure(gw, rtsp_viewer, n)
+    results[("ovrtsp", n)] = measure(gw, rtsp_viewer, n, r": PLAY ")
 
 # latency: capture time (sender reports) against arrival at the client
 probe = r'''
