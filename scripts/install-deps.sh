@@ -17,9 +17,12 @@ packages=(
   libturbojpeg0-dev libjpeg62-turbo-dev libjpeg-turbo-progs
   libx11-dev libxext-dev libpango1.0-dev libcairo2-dev libpng-dev
   fonts-wqy-zenhei xvfb xauth ffmpeg
-  # the RTSP camera of the tests and benchmarks: GStreamer's RTSP server library under Python
-  python3-gi gir1.2-gst-rtsp-server-1.0 gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-  gstreamer1.0-plugins-ugly
+  # RTSP: GStreamer's RTSP server library for the gateway, and under Python for the tests' camera;
+  # GStreamer's clients (rtspsrc) for the tests
+  libgstrtspserver-1.0-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly
+  gstreamer1.0-libav gstreamer1.0-tools python3 python3-gi gir1.2-gstreamer-1.0 gir1.2-gst-plugins-base-1.0
+  gir1.2-gst-rtsp-server-1.0
   # benchmark references
   libspdlog-dev
 )
