@@ -29,6 +29,7 @@
 #include <ov/window/display.h>
 #include <ov/window/top_window.h>
 
+#include "rtsp_server_fixture.h"
 #include "sim_server.h"
 
 namespace {
@@ -59,6 +60,7 @@ struct MakeUnderTest {
 };
 
 const char* const kSmsAddress = "smssim";
+const char* const kRtspAddress = "rtsp server";
 
 // Names the line in failure messages instead of its bytes.
 void PrintTo(const MakeUnderTest& m, std::ostream* out) {
@@ -71,13 +73,15 @@ std::string Env(const char* name) {
 }
 
 // One line per device type: the simulated recorders of the simulation files,
-// the test clip, and the server relaying the recorder's first channel.
+// the test clip, the server relaying the recorder's first channel, and a
+// camera of GStreamer's RTSP server.
 std::vector<MakeUnderTest> Makes() {
     return {
         {"hik", "127.0.0.1", "admin", "12345", "1", true, true},
         {"dahua", "127.0.0.1", "admin", "admin123", "1", true, true},
         {"file", "", "", "", Env("OV_TEST_CLIP"), false, false},
         {"ovsms", kSmsAddress, "admin", "12345", "cam1", false, false},
+        {"rtsp", kRtspAddress, "", "", "cam1", false, false},
     };
 }
 
@@ -141,8 +145,12 @@ protected:
         server_ = new smssim::SimServer(config);
         server_->setLog([](const std::string& line) { std::fprintf(stderr, "smssim: %s\n", line.c_str()); });
         server_->start();
+        rtsp_ = new rtsptest::RtspServer();
+        ASSERT_TRUE(rtsp_->Start({"--mount", "cam1=" + rtsptest::SourcePath("inband.mp4")})) << rtsp_->Output();
     }
     static void TearDownTestSuite() {
+        delete rtsp_;
+        rtsp_ = nullptr;
         server_->stop();
         delete server_;
         server_ = nullptr;
@@ -151,7 +159,7 @@ protected:
 
     void SetUp() override {
         const MakeUnderTest& m = GetParam();
-        addr_ = m.addr == kSmsAddress ? server_->address() : m.addr;
+        addr_ = m.addr == kSmsAddress ? server_->address() : m.addr == kRtspAddress ? rtsp_->Address() : m.addr;
     }
 
     OV::ChanOpt chan() const {
@@ -192,9 +200,11 @@ protected:
 
     std::string addr_;
     static smssim::SimServer* server_;
+    static rtsptest::RtspServer* rtsp_;
 };
 
 smssim::SimServer* ChannelContract::server_ = nullptr;
+rtsptest::RtspServer* ChannelContract::rtsp_ = nullptr;
 
 TEST(ChannelContractTypes, EveryRegisteredTypeHasALineOrAReason) {
     OV::Init();
