@@ -205,6 +205,46 @@ TEST_F(DahuaServerOpsTest, OverlayNameIsHeldPerChannelAndCopiedWithinItsField) {
     EXPECT_THROW(sdk_.GetOsd(&missing), OV::ovnexception);
 }
 
+TEST_F(DahuaServerOpsTest, OverlayNamesAreCutBetweenWholeCharactersBothWays) {
+    // GBK "门口" eight times: 16 characters in 32 bytes, no room for a terminator
+    std::string gate;
+    for (int i = 0; i < 8; ++i) {
+        gate += "\xc3\xc5\xbf\xda";
+    }
+    const std::string gate15 = gate.substr(0, 30);
+    struct Case {
+        bool throughSetOsd;  // else written into the recorder's record as it is
+        std::string name;    // up to 32 bytes, unterminated at 32
+        std::string stored;  // the record's name as the recorder keeps it
+        std::string read;    // the name GetOsd gives
+    } cases[] = {
+        {true, gate, gate15, gate15},
+        {true, "A" + gate.substr(0, 31), "A" + gate15, "A" + gate15},
+        {false, gate, gate, gate15},
+    };
+    DhDeviceInfo info = {};
+    const int32_t id = CLIENT_Login(kHost, 37777, "admin", "pw", &info, nullptr);
+    ASSERT_NE(0, id);
+    for (const Case& c : cases) {
+        DhChannelConfig record = {};
+        uint32_t returned = 0;
+        if (c.throughSetOsd) {
+            OvSmsOsdOpt set = {"dahua", kHost, "admin", "pw", "2", 0, {}, 0, 0};
+            std::memcpy(set.name, c.name.data(), c.name.size());
+            ASSERT_EQ(0, sdk_.SetOsd(&set));
+        } else {
+            std::memcpy(record.name, c.name.data(), c.name.size());
+            ASSERT_NE(0, CLIENT_SetDevConfig(id, DH_CONFIG_CHANNEL, 2, &record, sizeof record, 500));
+        }
+        ASSERT_NE(0, CLIENT_GetDevConfig(id, DH_CONFIG_CHANNEL, 2, &record, sizeof record, &returned, 500));
+        EXPECT_EQ(c.stored, std::string(record.name, strnlen(record.name, sizeof record.name))) << c.name;
+        OvSmsOsdOpt got = {"dahua", kHost, "admin", "pw", "2", 0, {}, 0, 0};
+        ASSERT_EQ(0, sdk_.GetOsd(&got));
+        EXPECT_EQ(c.read, got.name) << c.name;
+    }
+    CLIENT_Logout(id);
+}
+
 TEST_F(DahuaServerOpsTest, RecordPlanKeepsOnlyTheEnabledBit) {
     // the recorder's plan with flags 5 (enabled and another bit) in one period
     DhDeviceInfo info = {};

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <hcnetsdk/hcnet_sdk_ops.h>
 #include <ov/ovnexception.h>
 
 #include "hik_channel_config.h"
@@ -68,13 +69,48 @@ TEST_F(HikChannelConfigTest, OverlaySetAndReadBack) {
     EXPECT_THAT(Calls("NET_DVR_SetDVRConfig"), ElementsAre(HasSubstr(", 6180, 2, buffer, 77140) -> 1")));
 }
 
-TEST_F(HikChannelConfigTest, AnOverlayNameFillingItsFieldIsCutWithATerminator) {
-    OvSmsOsdOpt set = osdOpt("1");
-    std::memset(set.name, 'N', sizeof set.name);  // no terminator within the field
-    ASSERT_EQ(0, hik::SetOsd(&set));
-    OvSmsOsdOpt got = osdOpt("1");
-    ASSERT_EQ(0, hik::GetOsd(&got));
-    EXPECT_EQ(std::string(31, 'N'), got.name);
+TEST_F(HikChannelConfigTest, OverlayNamesAreCutBetweenWholeCharactersBothWays) {
+    // GBK "门口" eight times: 16 characters in 32 bytes, no room for a terminator
+    std::string gate;
+    for (int i = 0; i < 8; ++i) {
+        gate += "\xc3\xc5\xbf\xda";
+    }
+    const std::string gate15 = gate.substr(0, 30);
+    struct Case {
+        bool throughSetOsd;  // else written into the recorder's record as it is
+        std::string name;    // up to 32 bytes, unterminated at 32
+        std::string stored;  // the record's name as the recorder keeps it
+        std::string read;    // the name GetOsd gives
+    } cases[] = {
+        {true, std::string(32, 'N'), std::string(31, 'N'), std::string(31, 'N')},
+        {true, gate, gate15, gate15},
+        {true, "A" + gate.substr(0, 31), "A" + gate15, "A" + gate15},
+        {false, gate, gate, gate15},
+        {false, "Camera 2", "Camera 2", "Camera 2"},
+    };
+    auto login = hik::HikLogin("10.2.0.1", "admin", "12345");
+    ASSERT_TRUE(login);
+    for (const Case& c : cases) {
+        HcPicConfig record;
+        uint32_t returned = 0;
+        ASSERT_TRUE(NET_DVR_GetDVRConfig(login->userId(), HC_GET_PIC_CONFIG, 2, &record, sizeof record, &returned));
+        if (c.throughSetOsd) {
+            OvSmsOsdOpt set = osdOpt("2");
+            std::memcpy(set.name, c.name.data(), c.name.size());
+            ASSERT_EQ(0, hik::SetOsd(&set));
+            ASSERT_TRUE(NET_DVR_GetDVRConfig(login->userId(), HC_GET_PIC_CONFIG, 2, &record, sizeof record, &returned));
+        } else {
+            std::memset(record.channelName, 0, sizeof record.channelName);
+            std::memcpy(record.channelName, c.name.data(), c.name.size());
+            ASSERT_TRUE(NET_DVR_SetDVRConfig(login->userId(), HC_SET_PIC_CONFIG, 2, &record, sizeof record));
+        }
+        EXPECT_EQ(c.stored, std::string(reinterpret_cast<const char*>(record.channelName),
+                                        strnlen(reinterpret_cast<const char*>(record.channelName), 32)))
+            << c.name;
+        OvSmsOsdOpt got = osdOpt("2");
+        ASSERT_EQ(0, hik::GetOsd(&got));
+        EXPECT_EQ(c.read, got.name) << c.name;
+    }
 }
 
 TEST_F(HikChannelConfigTest, OverlayFailures) {
