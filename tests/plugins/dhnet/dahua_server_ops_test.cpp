@@ -13,6 +13,7 @@
 #include "dahua_real_play.h"
 #include "dahua_sim_fixture.h"
 #include "dahua_video_dev_sdk.h"
+#include "overlay_names.h"
 
 namespace {
 
@@ -206,26 +207,10 @@ TEST_F(DahuaServerOpsTest, OverlayNameIsHeldPerChannelAndCopiedWithinItsField) {
 }
 
 TEST_F(DahuaServerOpsTest, OverlayNamesAreCutBetweenWholeCharactersBothWays) {
-    // GBK "门口" eight times: 16 characters in 32 bytes, no room for a terminator
-    std::string gate;
-    for (int i = 0; i < 8; ++i) {
-        gate += "\xc3\xc5\xbf\xda";
-    }
-    const std::string gate15 = gate.substr(0, 30);
-    struct Case {
-        bool throughSetOsd;  // else written into the recorder's record as it is
-        std::string name;    // up to 32 bytes, unterminated at 32
-        std::string stored;  // the record's name as the recorder keeps it
-        std::string read;    // the name GetOsd gives
-    } cases[] = {
-        {true, gate, gate15, gate15},
-        {true, "A" + gate.substr(0, 31), "A" + gate15, "A" + gate15},
-        {false, gate, gate, gate15},
-    };
     DhDeviceInfo info = {};
     const int32_t id = CLIENT_Login(kHost, 37777, "admin", "pw", &info, nullptr);
     ASSERT_NE(0, id);
-    for (const Case& c : cases) {
+    for (const ovtest::OverlayNameCase& c : ovtest::OverlayNameCases()) {
         DhChannelConfig record = {};
         uint32_t returned = 0;
         if (c.throughSetOsd) {

@@ -2,9 +2,7 @@
 // core loads it: the H.264 channel gives back every picture of the clip with
 // the clip's times, and the plain channel the recorder's stream byte for byte.
 #include <algorithm>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -87,21 +85,8 @@ TEST_F(DhnetbridgeE2eTest, ThirtyPicturesASecondKeepTheirOrder) {
 // it, so that FFmpeg decodes every picture of the file from the first. The
 // clip has a key frame every 2 s; the example recording starts at 10:00:00.
 TEST_F(DhnetbridgeE2eTest, ADownloadBetweenKeyFramesDecodesFromItsFirstPicture) {
-    const boost::shared_ptr<VideoDevSDK> sdk = GetVideoDevSDK("dahua");
-    ASSERT_TRUE(sdk);
     const std::string out = simFolder() + "/download_between_keys.dhav";
-    OvSmsDownloadByTimeOpt opt = {
-        "dahua",    chan_.addr, chan_.user, chan_.passw, chan_.chan, {2024, 5, 1, 10, 0, 1}, {2024, 5, 1, 10, 0, 7},
-        out.c_str()};
-    DownLoad download;
-    ASSERT_EQ(0, sdk->DownloadByTime(&opt, download));
-    float percent = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (download.GetPos(percent) == 0 && percent < 100 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ASSERT_EQ(100, percent);
-    download = DownLoad();
+    ASSERT_NO_FATAL_FAILURE(download({2024, 5, 1, 10, 0, 1}, {2024, 5, 1, 10, 0, 7}, out));
     const std::string ts = simFolder() + "/download_between_keys.ts";
     ASSERT_EQ("", ovtest::run("'" + ovtest::env("OV_DHAV_UNPACK") + "' '" + out + "' '" + ts + "' 2>&1"));
     EXPECT_EQ("", ovtest::run("ffmpeg -v error -i '" + ts + "' -f null - 2>&1"));
@@ -109,18 +94,5 @@ TEST_F(DhnetbridgeE2eTest, ADownloadBetweenKeyFramesDecodesFromItsFirstPicture) 
 }
 
 TEST_F(DhnetbridgeE2eTest, ASearchWithoutACallbackIsAMissingOperation) {
-    OV::QueryRcdOpt query;
-    query.type = "dahua";
-    query.addr = chan_.addr;
-    query.user = chan_.user;
-    query.passw = chan_.passw;
-    query.chan = chan_.chan;
-    query.start = OV::DevTime{2024, 5, 1, 9, 0, 0};
-    query.end = OV::DevTime{2024, 5, 1, 12, 0, 0};
-    try {
-        OV::QueryRcd(&query);
-        FAIL() << "no exception";
-    } catch (const OV::ovnexception& e) {
-        EXPECT_EQ(OV::OVN_NO_OPERATION, e.code());
-    }
+    expectASearchWithoutACallbackIsAMissingOperation();
 }

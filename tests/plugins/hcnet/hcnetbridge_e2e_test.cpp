@@ -2,10 +2,8 @@
 // it: the H.264 channel gives back every picture of the clip, and the plain
 // channel the recorder's stream byte for byte.
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -53,8 +51,6 @@ TEST_F(HcnetbridgeE2eTest, PlainChannelGivesTheRecorderStream) {
 // The clip has a key picture every 2 s; the recordings of the example
 // recorder run from 10:00:00 to 10:10:00 and from 11:00:00 to 11:00:30.
 TEST_F(HcnetbridgeE2eTest, DownloadsDecodeFromTheirFirstPictureWithAClockThatRunsOn) {
-    const boost::shared_ptr<VideoDevSDK> sdk = GetVideoDevSDK("hik");
-    ASSERT_TRUE(sdk);
     struct Case {
         const char* name;
         OV::DevTime from, to;
@@ -68,17 +64,7 @@ TEST_F(HcnetbridgeE2eTest, DownloadsDecodeFromTheirFirstPictureWithAClockThatRun
     };
     for (const Case& c : cases) {
         const std::string out = simFolder() + "/download_" + c.name + ".ps";
-        OvSmsDownloadByTimeOpt opt = {"hik",      chan_.addr, chan_.user, chan_.passw,
-                                      chan_.chan, c.from,     c.to,       out.c_str()};
-        DownLoad download;
-        ASSERT_EQ(0, sdk->DownloadByTime(&opt, download)) << c.name;
-        float percent = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (download.GetPos(percent) == 0 && percent < 100 && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        ASSERT_EQ(100, percent) << c.name;
-        download = DownLoad();
+        ASSERT_NO_FATAL_FAILURE(download(c.from, c.to, out));
         EXPECT_EQ("", ovtest::run("ffmpeg -v error -i '" + out + "' -f null - 2>&1")) << c.name;
         EXPECT_EQ(c.pictures, frameCount(out)) << c.name;
         const double seconds =
@@ -88,18 +74,5 @@ TEST_F(HcnetbridgeE2eTest, DownloadsDecodeFromTheirFirstPictureWithAClockThatRun
 }
 
 TEST_F(HcnetbridgeE2eTest, ASearchWithoutACallbackIsAMissingOperation) {
-    OV::QueryRcdOpt query;
-    query.type = "hik";
-    query.addr = chan_.addr;
-    query.user = chan_.user;
-    query.passw = chan_.passw;
-    query.chan = chan_.chan;
-    query.start = OV::DevTime{2024, 5, 1, 9, 0, 0};
-    query.end = OV::DevTime{2024, 5, 1, 12, 0, 0};
-    try {
-        OV::QueryRcd(&query);
-        FAIL() << "no exception";
-    } catch (const OV::ovnexception& e) {
-        EXPECT_EQ(OV::OVN_NO_OPERATION, e.code());
-    }
+    expectASearchWithoutACallbackIsAMissingOperation();
 }

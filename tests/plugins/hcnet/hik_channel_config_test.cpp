@@ -11,6 +11,7 @@
 
 #include "hik_channel_config.h"
 #include "hik_login.h"
+#include "overlay_names.h"
 #include "sim_fixture.h"
 
 using hiktest::Calls;
@@ -70,27 +71,9 @@ TEST_F(HikChannelConfigTest, OverlaySetAndReadBack) {
 }
 
 TEST_F(HikChannelConfigTest, OverlayNamesAreCutBetweenWholeCharactersBothWays) {
-    // GBK "门口" eight times: 16 characters in 32 bytes, no room for a terminator
-    std::string gate;
-    for (int i = 0; i < 8; ++i) {
-        gate += "\xc3\xc5\xbf\xda";
-    }
-    const std::string gate15 = gate.substr(0, 30);
-    struct Case {
-        bool throughSetOsd;  // else written into the recorder's record as it is
-        std::string name;    // up to 32 bytes, unterminated at 32
-        std::string stored;  // the record's name as the recorder keeps it
-        std::string read;    // the name GetOsd gives
-    } cases[] = {
-        {true, std::string(32, 'N'), std::string(31, 'N'), std::string(31, 'N')},
-        {true, gate, gate15, gate15},
-        {true, "A" + gate.substr(0, 31), "A" + gate15, "A" + gate15},
-        {false, gate, gate, gate15},
-        {false, "Camera 2", "Camera 2", "Camera 2"},
-    };
     auto login = hik::HikLogin("10.2.0.1", "admin", "12345");
     ASSERT_TRUE(login);
-    for (const Case& c : cases) {
+    for (const ovtest::OverlayNameCase& c : ovtest::OverlayNameCases()) {
         HcPicConfig record;
         uint32_t returned = 0;
         ASSERT_TRUE(NET_DVR_GetDVRConfig(login->userId(), HC_GET_PIC_CONFIG, 2, &record, sizeof record, &returned));

@@ -28,9 +28,8 @@ std::string Text(const OV::DevTime& b, const OV::DevTime& e, int64_t size) {
 
 class HikRcdSearchTest : public hiktest::RcdTest {
 protected:
-    std::vector<std::string> Query(const char* addr, const char* chan, OV::DevTime from, OV::DevTime to,
-                                   int32_t* result) {
-        std::vector<std::string> found;
+    // A search without a callback yet.
+    static OV::QueryRcdOpt QueryOpt(const char* addr, const char* chan, OV::DevTime from, OV::DevTime to) {
         OV::QueryRcdOpt opt;
         opt.type = "hik";
         opt.addr = addr;
@@ -39,6 +38,13 @@ protected:
         opt.chan = chan;
         opt.start = from;
         opt.end = to;
+        return opt;
+    }
+
+    std::vector<std::string> Query(const char* addr, const char* chan, OV::DevTime from, OV::DevTime to,
+                                   int32_t* result) {
+        std::vector<std::string> found;
+        OV::QueryRcdOpt opt = QueryOpt(addr, chan, from, to);
         opt.callback = [&found](OV::RcdInfo* info) {
             EXPECT_EQ(0, info->reserved);
             found.push_back(Text(info->start, info->end, info->size));
@@ -139,14 +145,7 @@ TEST_F(HikRcdSearchTest, FindFileFailures) {
 }
 
 TEST_F(HikRcdSearchTest, AnEmptyCallbackIsCalledSoThatTheHostHearsItIsMissing) {
-    OV::QueryRcdOpt opt;
-    opt.type = "hik";
-    opt.addr = "10.2.0.1:8002";
-    opt.user = "admin";
-    opt.passw = "12345";
-    opt.chan = "1";
-    opt.start = At(9, 0, 0);
-    opt.end = At(12, 0, 0);
+    OV::QueryRcdOpt opt = QueryOpt("10.2.0.1:8002", "1", At(9, 0, 0), At(12, 0, 0));
     // the core turns the function library's error into -3002 for the host
     EXPECT_THROW(hik::QueryRcd(&opt), boost::bad_function_call);
     EXPECT_EQ(1u, Calls("NET_DVR_FindClose_V30").size()) << "the search closes all the same";
@@ -168,14 +167,7 @@ TEST_F(HikRcdSearchTest, SizesOfTwoGibibytesAndMoreAreReadUnsigned) {
     ASSERT_GT(day, uint64_t(INT32_MAX));
     const std::vector<uint64_t> expected = {day, UINT32_MAX};
 
-    OV::QueryRcdOpt opt;
-    opt.type = "hik";
-    opt.addr = "10.2.0.1:8004";
-    opt.user = "admin";
-    opt.passw = "12345";
-    opt.chan = "1";
-    opt.start = OV::DevTime{2024, 6, 1, 0, 0, 0};
-    opt.end = OV::DevTime{2024, 6, 5, 0, 0, 0};
+    OV::QueryRcdOpt opt = QueryOpt("10.2.0.1:8004", "1", {2024, 6, 1, 0, 0, 0}, {2024, 6, 5, 0, 0, 0});
     std::vector<uint64_t> sizes;
     opt.callback = [&sizes](OV::RcdInfo* info) {
         EXPECT_EQ(0, info->reserved);

@@ -66,6 +66,12 @@ protected:
     // The H.264 channel of the clip gives every picture of the clip, at the
     // clip's times, as FFmpeg decodes them.
     void expectEveryPictureOfTheClip();
+    // Downloads a range of the clip's channel into `out` through the make's
+    // record, until its position says 100 (within two minutes).
+    void download(const OV::DevTime& from, const OV::DevTime& to, const std::string& out);
+    // A record search of the clip's channel without a callback finds
+    // recordings and reaches the host as a missing operation (-3002).
+    void expectASearchWithoutACallbackIsAMissingOperation();
 
     E2eMake make_;
     OV::ChanOpt chan_;
