@@ -88,8 +88,9 @@ TEST_F(DhnetbridgeE2eTest, ADownloadBetweenKeyFramesDecodesFromItsFirstPicture) 
     const std::string out = simFolder() + "/download_between_keys.dhav";
     ASSERT_NO_FATAL_FAILURE(download({2024, 5, 1, 10, 0, 1}, {2024, 5, 1, 10, 0, 7}, out));
     const std::string ts = simFolder() + "/download_between_keys.ts";
-    ASSERT_EQ("", ovtest::run("'" + ovtest::env("OV_DHAV_UNPACK") + "' '" + out + "' '" + ts + "' 2>&1"));
-    EXPECT_EQ("", ovtest::run("ffmpeg -v error -i '" + ts + "' -f null - 2>&1"));
+    ASSERT_EQ("175 video frames\n",
+              ovtest::run("'" + ovtest::env("OV_DHAV_UNPACK") + "' '" + out + "' '" + ts + "' 2>&1"));
+    EXPECT_EQ("", ovtest::decoderComplaints(ts));
     EXPECT_EQ(175, frameCount(ts)) << "10:00:00 to 10:00:07";
 }
 

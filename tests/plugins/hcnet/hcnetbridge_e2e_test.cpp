@@ -65,7 +65,7 @@ TEST_F(HcnetbridgeE2eTest, DownloadsDecodeFromTheirFirstPictureWithAClockThatRun
     for (const Case& c : cases) {
         const std::string out = simFolder() + "/download_" + c.name + ".ps";
         ASSERT_NO_FATAL_FAILURE(download(c.from, c.to, out));
-        EXPECT_EQ("", ovtest::run("ffmpeg -v error -i '" + out + "' -f null - 2>&1")) << c.name;
+        EXPECT_EQ("", ovtest::decoderComplaints(out)) << c.name;
         EXPECT_EQ(c.pictures, frameCount(out)) << c.name;
         const double seconds =
             std::atof(ovtest::run("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + out + "'").c_str());

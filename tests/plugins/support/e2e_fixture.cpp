@@ -49,6 +49,12 @@ std::vector<std::string> pictureHashes(const std::string& file) {
     return hashes;
 }
 
+std::string decoderComplaints(const std::string& file) {
+    // the null muxer's own complaints about the stream's time stamps are not
+    // the decoder's
+    return run("ffmpeg -v error -i '" + file + "' -map 0:v:0 -f null - 2>&1 | grep '^\\[h264' || true");
+}
+
 std::vector<uint8_t> readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -24,6 +24,9 @@ std::string run(const std::string& command);
 int frameCount(const std::string& file);
 // The MD5 of every decoded picture, in display order.
 std::vector<std::string> pictureHashes(const std::string& file);
+// What FFmpeg's H.264 decoder says is wrong with a file's pictures (a slice
+// whose parameter sets never came, say); "" when every picture decodes.
+std::string decoderComplaints(const std::string& file);
 std::vector<uint8_t> readBytes(const std::string& path);
 void saveBytes(const std::vector<uint8_t>& bytes, const std::string& path);
 
