@@ -1,28 +1,36 @@
 #include <ov/pluginkit/dev_time.h>
 
-#include <boost/date_time/gregorian/gregorian_types.hpp>
+#include <stdexcept>
+
+#include <ov/calendar/civil_days.h>
 
 namespace OV {
 namespace pluginkit {
 
-boost::posix_time::ptime ToPtime(const OV::DevTime& t) {
-    // the date's constructor checks year, month and day of month, throwing
-    // exceptions derived from std::out_of_range; values beyond an unsigned
-    // short must not wrap into a valid year first
-    if (t.year < 1400 || t.year > 10000) {
-        throw boost::gregorian::bad_year();
+const int32_t kFirstYear = 1400;
+const int32_t kLastYear = 10000;
+
+int64_t ToSeconds(const OV::DevTime& t) {
+    if (t.year < kFirstYear || t.year > kLastYear) {
+        throw std::out_of_range("year outside 1400 to 10000");
     }
-    const boost::gregorian::date day(static_cast<unsigned short>(t.year), static_cast<unsigned short>(t.month),
-                                     static_cast<unsigned short>(t.day));
-    return boost::posix_time::ptime(day, boost::posix_time::hours(t.hour) + boost::posix_time::minutes(t.minute) +
-                                             boost::posix_time::seconds(t.second));
+    if (t.month < 1 || t.month > 12) {
+        throw std::out_of_range("month outside 1 to 12");
+    }
+    if (t.day < 1 || t.day > calendar::DaysInMonth(t.year, t.month)) {
+        throw std::out_of_range("day not in its month");
+    }
+    return calendar::DaysFromCivil(t.year, t.month, t.day) * calendar::kDaySeconds + int64_t(t.hour) * 3600 +
+           int64_t(t.minute) * 60 + int64_t(t.second);
 }
 
-OV::DevTime ToDevTime(const boost::posix_time::ptime& time) {
-    const boost::gregorian::date d = time.date();
-    const boost::posix_time::time_duration c = time.time_of_day();
-    return OV::DevTime{int32_t(d.year()),  int32_t(d.month()),   int32_t(d.day()),
-                       int32_t(c.hours()), int32_t(c.minutes()), int32_t(c.seconds())};
+OV::DevTime FromSeconds(int64_t seconds) {
+    int64_t days = 0;
+    int64_t second = 0;
+    calendar::SplitDays(seconds, days, second);
+    const calendar::CivilDate d = calendar::CivilFromDays(days);
+    return OV::DevTime{int32_t(d.year),        int32_t(d.month),          int32_t(d.day),
+                       int32_t(second / 3600), int32_t(second / 60 % 60), int32_t(second % 60)};
 }
 
 }  // namespace pluginkit

@@ -36,29 +36,19 @@ RangeCursor RangeCursor::from(int64_t atMs) const {
     }));
 }
 
-bool RangeCursor::next(Block& block, bool copy) {
+bool RangeCursor::next(Block& block) {
     vendorsim::RangeWalk::Unit unit;
     if (!walk_.next(unit)) {
         return false;
     }
-    const uint8_t* data = unit.data;
-    if (copy) {
-        retimed_.assign(data, data + unit.size);
-        retime(retimed_.data(), unit.atMs);
-        data = retimed_.data();
-    }
-    block = Block{data, unit.size, unit.atMs, isKeyFrame(data)};
+    retimed_.assign(unit.data, unit.data + unit.size);
+    retime(retimed_.data(), unit.atMs);
+    block = Block{retimed_.data(), unit.size, unit.atMs, isKeyFrame(retimed_.data())};
     return true;
 }
 
 uint64_t rangeBytes(const RangeCursor& range) {
-    RangeCursor cursor = range;
-    uint64_t total = 0;
-    RangeCursor::Block block;
-    while (cursor.next(block, false)) {
-        total += block.size;
-    }
-    return total;
+    return range.bytes();
 }
 
 }  // namespace dhsim

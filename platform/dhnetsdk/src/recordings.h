@@ -53,15 +53,16 @@ public:
     // Recordings must be sorted by begin and must not overlap.
     RangeCursor(const std::vector<Recording>& recordings, int64_t fromMs, int64_t toMs);
 
-    // False after the last frame. Without copy the block is the frame as the
-    // file holds it (its time stamp not rewritten), which is enough to count.
-    bool next(Block& block, bool copy = true);
+    // False after the last frame.
+    bool next(Block& block);
     bool empty() const { return walk_.empty(); }
     int64_t fromMs() const { return walk_.fromMs(); }
     int64_t toMs() const { return walk_.toMs(); }
     // The same range from `atMs` on (clamped into it), starting at the key
     // frame at or before that point, so that the first picture decodes.
     RangeCursor from(int64_t atMs) const;
+    // Bytes of the frames still to come, counted without reading them through.
+    uint64_t bytes() const { return walk_.bytes(); }
 
 private:
     explicit RangeCursor(vendorsim::RangeWalk walk) : walk_(std::move(walk)) {}
@@ -70,7 +71,7 @@ private:
     std::vector<uint8_t> retimed_;
 };
 
-// Bytes of a range, counted by reading it through.
+// Bytes of a range.
 uint64_t rangeBytes(const RangeCursor& range);
 
 }  // namespace dhsim

@@ -186,7 +186,7 @@ DHNET_API int32_t CLIENT_DownloadByTime(int32_t loginId, int32_t channel, int32_
     });
 }
 
-DHNET_API int32_t CLIENT_GetDownloadPos(int32_t downloadHandle, int32_t* total, int32_t* done) {
+DHNET_API int32_t CLIENT_GetDownloadPos(int32_t downloadHandle, uint32_t* total, uint32_t* done) {
     return vendorCall("CLIENT_GetDownloadPos", std::to_string(downloadHandle), 1, 0, [=](int32_t&) -> uint32_t {
         if (total == nullptr || done == nullptr) {
             return DH_ERR_PARAMETER;

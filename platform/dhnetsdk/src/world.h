@@ -109,7 +109,7 @@ public:
     uint32_t stopPlayback(int32_t handle);
     uint32_t startDownload(int32_t loginId, int32_t channel, const DhTime& begin, const DhTime& end,
                            const std::string& path, int32_t& handle);
-    uint32_t downloadPos(int32_t handle, int32_t& total, int32_t& done) const;
+    uint32_t downloadPos(int32_t handle, uint32_t& total, uint32_t& done) const;
     uint32_t stopDownload(int32_t handle);
 
     // Extras of a live play or playback (live and playback handles share one

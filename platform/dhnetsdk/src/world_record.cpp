@@ -1,6 +1,8 @@
 // Recordings of the simulated recorders: search, playback and download.
 #include "world.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 
@@ -177,7 +179,9 @@ uint32_t World::startDownload(int32_t loginId, int32_t channel, const DhTime& be
     }
     std::shared_ptr<DownloadJob> job;
     try {
-        job = std::make_shared<DownloadJob>(std::move(*range), path);
+        // a file that begins between key frames would open with pictures no
+        // player can show
+        job = std::make_shared<DownloadJob>(range->from(range->fromMs()), path);
     } catch (const std::runtime_error&) {
         return DH_ERR_FILE;
     }
@@ -187,7 +191,7 @@ uint32_t World::startDownload(int32_t loginId, int32_t channel, const DhTime& be
     return DH_ERR_NONE;
 }
 
-uint32_t World::downloadPos(int32_t handle, int32_t& total, int32_t& done) const {
+uint32_t World::downloadPos(int32_t handle, uint32_t& total, uint32_t& done) const {
     std::shared_ptr<DownloadJob> job;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -199,8 +203,17 @@ uint32_t World::downloadPos(int32_t handle, int32_t& total, int32_t& done) const
     }
     // total in bytes, done in KiB, as the make's recorders count; a finished
     // download says so by done equal to total
-    total = job->total() > INT32_MAX ? INT32_MAX : int32_t(job->total());
-    done = job->complete() ? total : int32_t(job->written() / 1024);
+    total = uint32_t(std::min<uint64_t>(job->total(), UINT32_MAX));
+    switch (job->report()) {
+        case DownloadJob::Report::Failed:
+            return DH_ERR_WRITE_FILE;
+        case DownloadJob::Report::Complete:
+            done = total;
+            break;
+        case DownloadJob::Report::Running:
+            done = uint32_t(job->written() / 1024);
+            break;
+    }
     return DH_ERR_NONE;
 }
 

@@ -25,12 +25,14 @@ vendorsim::FileDownload::NextBlock blocksOf(const RangeCursor& range) {
 DownloadJob::DownloadJob(const RangeCursor& range, const std::string& path, int64_t breakAfter)
     : FileDownload(blocksOf(range), rangeBytes(range), path, breakAfter) {}
 
-int32_t DownloadJob::position() const {
-    if (failed()) {
-        return HC_DOWNLOAD_FAILED;
-    }
-    if (complete()) {
-        return 100;
+int32_t DownloadJob::position() {
+    switch (report()) {
+        case Report::Failed:
+            return HC_DOWNLOAD_FAILED;
+        case Report::Complete:
+            return 100;
+        case Report::Running:
+            break;
     }
     return total() == 0 ? 0 : int32_t(std::min<uint64_t>(99, written() * 100 / total()));
 }

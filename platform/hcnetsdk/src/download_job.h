@@ -19,8 +19,9 @@ public:
     DownloadJob(const RangeCursor& range, const std::string& path, int64_t breakAfter);
 
     // 0 to 99 while writing, 100 once the file is complete and closed,
-    // HC_DOWNLOAD_FAILED after a failed write or a broken transfer.
-    int32_t position() const;
+    // HC_DOWNLOAD_FAILED after a failed write or a broken transfer (once the
+    // percent it ended at was told; see FileDownload::report).
+    int32_t position();
 };
 
 }  // namespace hiksim

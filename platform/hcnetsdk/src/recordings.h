@@ -35,6 +35,10 @@ struct Recording {
 // The bytes a recorder sends for a time range, read block by block without
 // holding the range: the header of the first recording the range touches,
 // then every pack due inside the range in time order (one block per pack).
+// The program-stream clock of what is sent never goes back: a later pass
+// through a file moves the file's clock on by the passes before, and a later
+// recording's clock goes on one picture after the last pack of the one
+// before, gaps between recordings left out, as one file of it plays.
 class RangeCursor {
 public:
     // data stays valid until the next call of next()
@@ -49,18 +53,32 @@ public:
 
     // Null when the range holds no pack.
     const uint8_t* header() const { return walk_.header(); }
-    // False after the last block. A pack of a later pass through the file
-    // comes with its clock moved on by the passes before.
     bool next(Block& block);
     int64_t fromMs() const { return walk_.fromMs(); }
     int64_t toMs() const { return walk_.toMs(); }
+    // The same range begun at the key pack (one opening with a system header
+    // or stream map) at or before its start, so that its first picture
+    // decodes: what a recorder hands out for a download.
+    RangeCursor fromKeyPack() const;
+    // Header and packs still to come, counted without reading them through.
+    uint64_t bytes() const;
 
 private:
+    explicit RangeCursor(vendorsim::RangeWalk walk) : walk_(std::move(walk)) {}
+
     vendorsim::RangeWalk walk_;
     std::vector<uint8_t> retimed_;
+    // the clock of what was sent, so that the next recording goes on from it
+    std::size_t span_ = 0;
+    int64_t spanShiftMs_ = 0;  // added to a pass's clock in the current recording
+    bool shiftPending_ = false;
+    bool sent_ = false;
+    int64_t lastClockMs_ = 0;  // as sent
+    int64_t lastAtMs_ = 0;
+    int64_t stepMs_ = 40;  // between the last two packs sent
 };
 
-// Header and blocks of a range, counted by reading it through.
+// Header and blocks of a range.
 uint64_t rangeBytes(const RangeCursor& range);
 
 // Bytes of a whole recording as a search reports them (header included).

@@ -3,6 +3,8 @@
 #include "device_ops.h"
 #include "rendered_scene.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -254,30 +256,37 @@ uint32_t World::startSearch(int32_t userId, const HcFileCond& cond, int32_t& han
 }
 
 uint32_t World::nextSearchRecord(int32_t handle, HcFindData& data, int32_t& result) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = searches_.find(handle);
-    if (it == searches_.end()) {
-        return HC_ERR_PARAMETER;
+    Recording r;
+    int32_t channel = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = searches_.find(handle);
+        if (it == searches_.end()) {
+            return HC_ERR_PARAMETER;
+        }
+        Search& s = it->second;
+        if (s.next >= s.found.size()) {
+            result = HC_FIND_NO_MORE;
+            return HC_ERR_NONE;
+        }
+        if (s.waits > 0) {
+            --s.waits;
+            result = HC_FIND_SEARCHING;
+            return HC_ERR_NONE;
+        }
+        r = s.found[s.next++];
+        s.waits = s.waitsPerRecord;
+        channel = s.channel;
     }
-    Search& s = it->second;
-    if (s.next >= s.found.size()) {
-        result = HC_FIND_NO_MORE;
-        return HC_ERR_NONE;
-    }
-    if (s.waits > 0) {
-        --s.waits;
-        result = HC_FIND_SEARCHING;
-        return HC_ERR_NONE;
-    }
-    const Recording& r = s.found[s.next++];
-    s.waits = s.waitsPerRecord;
     std::memset(&data, 0, sizeof data);
     const HcTime begin = toHcTime(r.begin);
-    std::snprintf(data.fileName, sizeof data.fileName, "ch%02d_%04u%02u%02u%02u%02u%02u", int(s.channel), begin.year,
+    std::snprintf(data.fileName, sizeof data.fileName, "ch%02d_%04u%02u%02u%02u%02u%02u", int(channel), begin.year,
                   begin.month, begin.day, begin.hour, begin.minute, begin.second);
     data.begin = begin;
     data.end = toHcTime(r.end);
-    data.fileSize = uint32_t(recordingBytes(r));
+    // sizing a recording reads it through: outside the lock. The record has
+    // 32 bits for the size: a larger recording says "at least this".
+    data.fileSize = uint32_t(std::min<uint64_t>(recordingBytes(r), UINT32_MAX));
     result = HC_FIND_FOUND;
     return HC_ERR_NONE;
 }
@@ -293,13 +302,15 @@ uint32_t World::openDownload(int32_t userId, const std::string& path, const HcDo
     if (uint32_t error = findRange(userId, cond.channel, cond.begin, cond.end, query)) {
         return error;
     }
-    RangeCursor range(query.recordings, query.from * 1000, query.to * 1000);
+    // a file that begins between key pictures would open with pictures no
+    // player can show
+    const RangeCursor range = RangeCursor(query.recordings, query.from * 1000, query.to * 1000).fromKeyPack();
     if (range.header() == nullptr) {
         return HC_ERR_NO_FILE;
     }
     std::shared_ptr<DownloadJob> job;
     try {
-        job = std::make_shared<DownloadJob>(std::move(range), path, breakNextDownload_);
+        job = std::make_shared<DownloadJob>(range, path, breakNextDownload_);
     } catch (const std::runtime_error&) {
         return HC_ERR_CREATE_FILE;
     }

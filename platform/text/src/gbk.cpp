@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace ovtext {
@@ -50,6 +51,27 @@ std::string utf8ToGbk(std::string_view utf8) {
 
 std::string gbkToUtf8(std::string_view gbk) {
     return convert(gbk, "UTF-8", "GBK");
+}
+
+std::size_t gbkWholePrefix(std::string_view gbk, std::size_t maxBytes) {
+    // Leads 0x81..0xFE take one more byte, or three more in GB18030's
+    // four-byte form (second byte a digit). Trail bytes overlap ASCII, so
+    // only a walk from the start finds the pairs.
+    const std::size_t limit = std::min(maxBytes, gbk.size());
+    std::size_t i = 0;
+    while (i < limit) {
+        const auto lead = static_cast<unsigned char>(gbk[i]);
+        std::size_t width = 1;
+        if (lead >= 0x81 && lead <= 0xFE) {
+            const bool fourBytes = i + 1 < gbk.size() && gbk[i + 1] >= '0' && gbk[i + 1] <= '9';
+            width = fourBytes ? 4 : 2;
+        }
+        if (i + width > limit) {
+            break;
+        }
+        i += width;
+    }
+    return i;
 }
 
 }  // namespace ovtext

@@ -12,15 +12,15 @@
 
 namespace dahua {
 
-float DownloadPercent(int32_t total, int32_t done) {
+float DownloadPercent(uint32_t total, uint32_t done) {
     if (total == done) {
         return 100;
     }
-    if (total <= 0 || done <= 0) {
+    if (total == 0) {
         return 0;
     }
     // done * 1024 * 100 passes 32 bits from about 20 MB on
-    const int64_t percent = int64_t(done) * 1024 * 100 / total;
+    const uint64_t percent = uint64_t(done) * 1024 * 100 / total;
     return float(percent >= 100 ? 99 : percent);
 }
 
@@ -31,7 +31,7 @@ DownLoadHD::~DownLoadHD() {
 }
 
 int32_t DownLoadHD::GetPos(float& percent) const {
-    int32_t total = 1, done = 0;
+    uint32_t total = 1, done = 0;
     if (!CLIENT_GetDownloadPos(handle_, &total, &done)) {
         RaiseLastDahuaError();
         return OV::OVSMS_FAILED;

@@ -11,11 +11,12 @@
 namespace dahua {
 
 // The percent a download has reached from the vendor's total (bytes) and done
-// (KiB): 100 when the two are equal, which is how the recorder says the file
-// is complete; otherwise done * 1024 * 100 / total in 64 bits, at most 99 (a
-// transfer is not complete before the recorder says so) and 0 when total says
-// nothing (0 or less).
-float DownloadPercent(int32_t total, int32_t done);
+// (KiB), both unsigned as the recorder counts them (a range of 2 to 4 GiB has
+// a total past INT32_MAX): 100 when the two are equal, which is how the
+// recorder says the file is complete; otherwise done * 1024 * 100 / total in
+// 64 bits, at most 99 (a transfer is not complete before the recorder says
+// so) and 0 when total says nothing (0).
+float DownloadPercent(uint32_t total, uint32_t done);
 
 // One running download of a time range into a file; releasing it stops the
 // transfer.

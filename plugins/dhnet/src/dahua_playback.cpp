@@ -27,10 +27,6 @@ int32_t RaisingResult(int32_t answer, int32_t refused) {
     return refused;
 }
 
-int64_t Seconds(const boost::posix_time::ptime& t) {
-    return (t - boost::posix_time::ptime(boost::gregorian::date(1970, 1, 1))).total_seconds();
-}
-
 bool AllZero(const DhTime& t) {
     return t.year == 0 && t.month == 0 && t.day == 0 && t.hour == 0 && t.minute == 0 && t.second == 0;
 }
@@ -89,13 +85,13 @@ int32_t PlayBackHD::Position(OvSmsPlayBackControlOpt* opt) {
         return OV::OVSMS_CONTROL_REFUSED;
     }
     // the three times are checked as dates before any arithmetic on them
-    const int64_t b = Seconds(ToPtime(begin));
-    const int64_t e = Seconds(ToPtime(end));
+    const int64_t b = ToSeconds(begin);
+    const int64_t e = ToSeconds(end);
     if (AllZero(shown)) {
         opt->value = 0;
         return OV::OVSMS_OK;
     }
-    opt->value = PlayedPercent(Seconds(ToPtime(shown)), b, e);
+    opt->value = PlayedPercent(ToSeconds(shown), b, e);
     return OV::OVSMS_OK;
 }
 
@@ -136,7 +132,7 @@ int32_t PlayBackByTime(OvSmsPlayBackByTimeOpt* opt, PlayBack& record) {
         return OV::OVSMS_NO_LOGIN;
     }
     // impossible dates throw here, before the recorder is asked
-    const int64_t total = Seconds(ToPtime(opt->end)) - Seconds(ToPtime(opt->start));
+    const int64_t total = ToSeconds(opt->end) - ToSeconds(opt->start);
     const DhTime begin = ToDhTime(opt->start);
     const DhTime end = ToDhTime(opt->end);
     const int32_t handle =

@@ -1,7 +1,10 @@
 #include "dahua_rcd_search.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <list>
+#include <set>
 
 #include <boost/make_shared.hpp>
 
@@ -22,9 +25,29 @@ int32_t OpenSearch(const LoginHD& login, int32_t channel, const std::pair<DhTime
     return CLIENT_FindFile(login.loginId(), channel, 0, nullptr, &window.first, &window.second, 1, kSearchWaitMs);
 }
 
+// The recordings handed to the host so far. A recording that crosses the
+// border of two windows is found by the search of each; the host hears of it
+// once.
+class HandedOut {
+public:
+    // True the first time a recording (by its begin and end) is named.
+    bool First(const DhRecordFile& record) {
+        const DhTime& b = record.begin;
+        const DhTime& e = record.end;
+        return seen_
+            .insert({b.year, b.month, b.day, b.hour, b.minute, b.second, e.year, e.month, e.day, e.hour, e.minute,
+                     e.second})
+            .second;
+    }
+
+private:
+    std::set<std::array<uint32_t, 12>> seen_;
+};
+
 // The output function of FindFile: the open searches, asked in window order.
 struct FindIter {
     boost::shared_ptr<std::list<boost::shared_ptr<FindFileHD>>> searches;
+    boost::shared_ptr<HandedOut> handedOut;
 
     int32_t operator()(OvSmsFindData* out) const {
         while (!searches->empty()) {
@@ -34,7 +57,7 @@ struct FindIter {
                 continue;
             }
             // a record the recorder flags cannot be played back or downloaded
-            if (record.flag != 0) {
+            if (record.flag != 0 || !handedOut->First(record)) {
                 continue;
             }
             if (out != nullptr) {
@@ -60,11 +83,11 @@ int32_t FindFileHD::Next(DhRecordFile& record) {
 }
 
 std::vector<std::pair<DhTime, DhTime>> SearchWindows(const OV::DevTime& begin, const OV::DevTime& end) {
-    const boost::posix_time::ptime b = ToPtime(begin);
-    const boost::posix_time::ptime e = ToPtime(end);
-    const boost::posix_time::hours step(kSearchWindowHours);
+    const int64_t b = ToSeconds(begin);
+    const int64_t e = ToSeconds(end);
+    const int64_t step = int64_t(kSearchWindowHours) * 3600;
     std::vector<std::pair<DhTime, DhTime>> windows;
-    boost::posix_time::ptime current = b;
+    int64_t current = b;
     do {
         windows.emplace_back(ToDhTime(current), ToDhTime(std::min(current + step, e)));
         current += step;
@@ -81,6 +104,7 @@ int32_t QueryRcd(OV::QueryRcdOpt* opt) {
     if (!login) {
         return OV::OVSMS_FAILED;
     }
+    HandedOut handedOut;
     for (const auto& window : SearchWindows(opt->start, opt->end)) {
         const int32_t handle = OpenSearch(*login, channel, window);
         if (handle == 0) {
@@ -91,8 +115,11 @@ int32_t QueryRcd(OV::QueryRcdOpt* opt) {
         FindFileHD search(handle, login);
         DhRecordFile record;
         while (search.Next(record) == 1) {
-            OV::RcdInfo info = {ToDevTime(record.begin), ToDevTime(record.end), int32_t(record.size), 0};
-            if (!opt->callback.empty()) {
+            if (handedOut.First(record)) {
+                // an empty callback raises the function library's error, which
+                // the core hands to the host as a missing operation
+                OV::RcdInfo info =
+                    OV::pluginkit::RcdInfoOf(ToDevTime(record.begin), ToDevTime(record.end), record.size);
                 opt->callback(&info);
             }
         }
@@ -117,7 +144,7 @@ int32_t FindFile(OvSmsFindFileOpt* opt, OvSmsFindIter& next) {
             searches->push_back(boost::make_shared<FindFileHD>(handle, login));
         }
     }
-    next = FindIter{searches};
+    next = FindIter{searches, boost::make_shared<HandedOut>()};
     return OV::OVSMS_OK;
 }
 

@@ -40,12 +40,13 @@ private:
 std::vector<std::pair<DhTime, DhTime>> SearchWindows(const OV::DevTime& begin, const OV::DevTime& end);
 
 // Slot 6: every recording of the range to the option's callback, window by
-// window in the recorder's order, before returning 0.
+// window in the recorder's order, each once (a recording crossing windows is
+// handed out where it is found first), before returning 0.
 int32_t QueryRcd(OV::QueryRcdOpt* opt);
 
 // Slot 10: opens a search per window; the output function hands out the
-// records the recorder can play back (flag byte 0), one per call (0), then
-// OVSMS_NO_MORE for good.
+// records the recorder can play back (flag byte 0), each once, one per call
+// (0), then OVSMS_NO_MORE for good.
 int32_t FindFile(OvSmsFindFileOpt* opt, OvSmsFindIter& next);
 
 }  // namespace dahua

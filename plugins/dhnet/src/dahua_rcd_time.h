@@ -2,8 +2,6 @@
 
 #include <cstdint>
 
-#include <boost/date_time/posix_time/posix_time_types.hpp>
-
 #include <dhnetsdk/dhnet_sdk.h>
 
 #include <ov/contracts.h>
@@ -19,15 +17,15 @@ inline OV::DevTime ToDevTime(const DhTime& time) {
     return OV::pluginkit::VendorToDevTime(time);
 }
 
-// The time as a calendar value; an impossible date throws an
-// std::out_of_range (see OV::pluginkit::ToPtime).
-using OV::pluginkit::ToDevTime;
-using OV::pluginkit::ToPtime;
-inline boost::posix_time::ptime ToPtime(const DhTime& time) {
-    return ToPtime(ToDevTime(time));
+// The time as seconds of the recorder's clock; an impossible date throws an
+// std::out_of_range (see OV::pluginkit::ToSeconds).
+using OV::pluginkit::FromSeconds;
+using OV::pluginkit::ToSeconds;
+inline int64_t ToSeconds(const DhTime& time) {
+    return ToSeconds(ToDevTime(time));
 }
-inline DhTime ToDhTime(const boost::posix_time::ptime& time) {
-    return ToDhTime(ToDevTime(time));
+inline DhTime ToDhTime(int64_t seconds) {
+    return ToDhTime(FromSeconds(seconds));
 }
 
 }  // namespace dahua

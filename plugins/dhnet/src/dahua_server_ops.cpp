@@ -13,6 +13,7 @@
 #include <dhnetsdk/dhnet_sdk.h>
 
 #include <ov/pluginkit/channel_number.h>
+#include <ov/pluginkit/field_text.h>
 
 #include "dahua_error_text.h"
 #include "dahua_login.h"
@@ -204,9 +205,9 @@ int32_t GetOsd(OvSmsOsdOpt* opt) {
         return result;
     }
     opt->showName = 1;
-    // a name filling its field has no terminator: copied within the field
+    // a name filling its field has no terminator: read within the field
     std::memset(opt->name, 0, sizeof opt->name);
-    std::memcpy(opt->name, config.name, std::min(sizeof opt->name, sizeof config.name) - 1);
+    OV::pluginkit::CopyFieldText(opt->name, sizeof opt->name, config.name, sizeof config.name);
     opt->nameX = 0;
     opt->nameY = 0;
     return OV::OVSMS_OK;
@@ -219,10 +220,10 @@ int32_t SetOsd(OvSmsOsdOpt* opt) {
     if (!ReadConfig(opt, DH_CONFIG_CHANNEL, login, channel, config, result)) {
         return result;
     }
-    // the option's name may fill its 32 bytes without a terminator: at most
-    // 31 of them are taken, so the record's name always ends
+    // the option's name may fill its 32 bytes without a terminator; the
+    // record's name always ends
     std::memset(config.name, 0, sizeof config.name);
-    std::memcpy(config.name, opt->name, strnlen(opt->name, sizeof opt->name - 1));
+    OV::pluginkit::CopyFieldText(config.name, sizeof config.name, opt->name, sizeof opt->name);
     return SetConfig(*login, DH_CONFIG_CHANNEL, channel, &config, kChannelConfigSize) ? OV::OVSMS_OK : OV::OVSMS_FAILED;
 }
 

@@ -5,8 +5,9 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <ov/pluginkit/field_text.h>
+
 #include "channel_login.h"
-#include "field_text.h"
 #include "hik_results.h"
 
 namespace hik {
@@ -47,9 +48,8 @@ int32_t GetOsd(OvSmsOsdOpt* opt) {
     }
     opt->showName = record->showChannelName;
     // the vendor's name fills its 32 bytes without a terminator when it is that long
-    char name[HC_CHAN_NAME_SIZE + 1] = {};
-    std::memcpy(name, record->channelName, HC_CHAN_NAME_SIZE);
-    CopyFieldText(opt->name, sizeof opt->name, name);
+    OV::pluginkit::CopyFieldText(opt->name, sizeof opt->name, reinterpret_cast<const char*>(record->channelName),
+                                 HC_CHAN_NAME_SIZE);
     opt->nameX = record->nameX;
     opt->nameY = record->nameY;
     return 0;
@@ -64,10 +64,9 @@ int32_t SetOsd(OvSmsOsdOpt* opt) {
     }
     record->showChannelName = opt->showName;
     // the option's name need not be terminated within its 32 bytes
-    char name[sizeof opt->name + 1] = {};
-    std::memcpy(name, opt->name, sizeof opt->name);
     std::memset(record->channelName, 0, sizeof record->channelName);
-    CopyFieldText(reinterpret_cast<char*>(record->channelName), sizeof record->channelName, name);
+    OV::pluginkit::CopyFieldText(reinterpret_cast<char*>(record->channelName), sizeof record->channelName, opt->name,
+                                 sizeof opt->name);
     record->nameX = uint16_t(opt->nameX);
     record->nameY = uint16_t(opt->nameY);
     if (NET_DVR_SetDVRConfig(l.login->userId(), HC_SET_PIC_CONFIG, l.channel, record.get(), sizeof *record)) {

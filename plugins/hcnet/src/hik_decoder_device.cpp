@@ -8,8 +8,9 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <ov/pluginkit/field_text.h>
+
 #include "channel_login.h"
-#include "field_text.h"
 #include "hik_login.h"
 #include "hik_results.h"
 
@@ -62,15 +63,15 @@ bool FillStreamSource(const char* type, const char* addr, const char* user, cons
     const std::string port = colon == std::string::npos ? kDefaultPort : address.substr(colon + 1);
 
     source.channel = Number(chan);
-    CopyFieldText(source.host, sizeof source.host, host.c_str());
+    OV::pluginkit::CopyFieldText(source.host, sizeof source.host, host.c_str());
     source.port = uint16_t(std::strtol(port.c_str(), nullptr, 10));
     source.transProtocol = 0;
     source.streamType = uint8_t(streamType);
     source.factoryType = factory;
     source.channelKind = kChannelKindDevice;
     source.streamMode = kStreamModeFromDevice;
-    CopyFieldText(source.user, sizeof source.user, user);
-    CopyFieldText(source.password, sizeof source.password, passw);
+    OV::pluginkit::CopyFieldText(source.user, sizeof source.user, user);
+    OV::pluginkit::CopyFieldText(source.password, sizeof source.password, passw);
     return true;
 }
 
@@ -160,7 +161,8 @@ int32_t GetDecChans(OvSmsGetDecChansOpt* opt) {
     }
     const int32_t count = std::min<int32_t>(std::min(buffer[4], buffer[6]), OVSMS_MAX_DEC_CHANS);
     for (int32_t i = 0; i < count; ++i) {
-        CopyFieldText(opt->chans[i], sizeof opt->chans[i], std::to_string(int32_t(buffer[5]) + i).c_str());
+        OV::pluginkit::CopyFieldText(opt->chans[i], sizeof opt->chans[i],
+                                     std::to_string(int32_t(buffer[5]) + i).c_str());
     }
     opt->count = count;
     return 0;

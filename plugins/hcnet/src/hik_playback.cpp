@@ -23,8 +23,8 @@ bool PlayControl(int32_t handle, uint32_t command) {
 
 }  // namespace
 
-PlayBackHD::PlayBackHD(boost::posix_time::ptime begin, boost::posix_time::ptime end, OV::WindowHandle window,
-                       int32_t handle, boost::shared_ptr<LoginHD> login, int32_t channel)
+PlayBackHD::PlayBackHD(int64_t begin, int64_t end, OV::WindowHandle window, int32_t handle,
+                       boost::shared_ptr<LoginHD> login, int32_t channel)
     : begin_(begin), end_(end), window_(window), login_(login), channel_(channel), handle_(handle) {}
 
 PlayBackHD::~PlayBackHD() {
@@ -80,25 +80,23 @@ int32_t PlayBackHD::Position(OvSmsPlayBackControlOpt* opt) {
             return OV::OVSMS_CONTROL_REFUSED;
         }
     }
-    const boost::posix_time::ptime shown = ToPtime(shownTime);
-    const int64_t length = (end_ - begin_).total_milliseconds();
+    const int64_t shown = ToSeconds(shownTime);
+    const int64_t length = end_ - begin_;
     // an empty range is over as soon as it starts; dividing by its length
     // would end the process instead
     if (length <= 0) {
         opt->value = 100;
         return OV::OVSMS_OK;
     }
-    opt->value = int32_t((shown - begin_).total_milliseconds() * 100 / length);
+    opt->value = int32_t((shown - begin_) * 100 / length);
     return OV::OVSMS_OK;
 }
 
 int32_t PlayBackHD::Seek(const OvSmsPlayBackControlOpt* opt) {
-    const int64_t length = (end_ - begin_).total_microseconds();
-    // a share beyond the range would overflow the product for long ranges and
-    // names no place to play from anyway
+    // a share beyond the range names no place to play from
     const int64_t percent = std::min<int64_t>(100, std::max<int64_t>(0, opt->value));
-    const boost::posix_time::ptime from = begin_ + boost::posix_time::microseconds(length * percent / 100);
-    const HcPlayCond cond = PlayCondition(channel_, ToDevTime(from), ToDevTime(end_), window_);
+    const int64_t from = begin_ + (end_ - begin_) * percent / 100;
+    const HcPlayCond cond = PlayCondition(channel_, FromSeconds(from), FromSeconds(end_), window_);
     const int32_t fresh = NET_DVR_PlayBackByTime_V40(login_->userId(), &cond);
     if (fresh == -1) {
         // a refusal without a code is a refusal all the same
@@ -114,8 +112,10 @@ int32_t PlayBackHD::Seek(const OvSmsPlayBackControlOpt* opt) {
     NET_DVR_StopPlayBack(old);
     std::shared_lock<std::shared_mutex> lock(handleMutex_);
     if (!PlayControl(handle_, HC_PLAY_START)) {
-        // the new playback exists and replaced the old: the seek itself happened
+        // the new playback replaced the old one but shows nothing: a host
+        // must learn that its playback stands still
         RaiseLastHikError();
+        return OV::OVSMS_PLAYBACK_REFUSED;
     }
     return OV::OVSMS_OK;
 }
@@ -154,8 +154,8 @@ int32_t PlayBackByTime(OvSmsPlayBackByTimeOpt* opt, PlayBack& record) {
     }
     // judged before the recorder is asked, so a rejected date leaves no
     // playback running behind the exception
-    const boost::posix_time::ptime begin = ToPtime(opt->start);
-    const boost::posix_time::ptime end = ToPtime(opt->end);
+    const int64_t begin = ToSeconds(opt->start);
+    const int64_t end = ToSeconds(opt->end);
     boost::shared_ptr<LoginHD> login = HikLogin(opt->addr, opt->user, opt->passw);
     if (!login) {
         return OV::OVSMS_NO_LOGIN;

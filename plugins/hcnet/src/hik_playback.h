@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <shared_mutex>
 
-#include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <boost/shared_ptr.hpp>
 
 #include <ov/videodevsdk.h>
@@ -17,8 +16,9 @@ namespace hik {
 // running on other threads meanwhile keep using the one they started with.
 class PlayBackHD {
 public:
-    PlayBackHD(boost::posix_time::ptime begin, boost::posix_time::ptime end, OV::WindowHandle window, int32_t handle,
-               boost::shared_ptr<LoginHD> login, int32_t channel);
+    // begin and end: seconds of the recorder's clock (see ToSeconds)
+    PlayBackHD(int64_t begin, int64_t end, OV::WindowHandle window, int32_t handle, boost::shared_ptr<LoginHD> login,
+               int32_t channel);
     ~PlayBackHD();  // stops the current playback
     PlayBackHD(const PlayBackHD&) = delete;
     PlayBackHD& operator=(const PlayBackHD&) = delete;
@@ -37,8 +37,8 @@ private:
     int32_t Position(OvSmsPlayBackControlOpt* opt);
     int32_t Seek(const OvSmsPlayBackControlOpt* opt);
 
-    const boost::posix_time::ptime begin_;
-    const boost::posix_time::ptime end_;
+    const int64_t begin_;
+    const int64_t end_;
     const OV::WindowHandle window_;
     boost::shared_ptr<LoginHD> login_;
     const int32_t channel_;

@@ -86,10 +86,10 @@ int32_t QueryRcd(OV::QueryRcdOpt* opt) {
     FindFileHD search(handle, login);
     HcFindData data;
     while (search.Next(data) == HC_FIND_FOUND) {
-        OV::RcdInfo info = {ToDevTime(data.begin), ToDevTime(data.end), int32_t(data.fileSize), 0};
-        if (!opt->callback.empty()) {
-            opt->callback(&info);
-        }
+        OV::RcdInfo info = OV::pluginkit::RcdInfoOf(ToDevTime(data.begin), ToDevTime(data.end), data.fileSize);
+        // an empty callback raises the function library's error, which the
+        // core hands to the host as a missing operation
+        opt->callback(&info);
     }
     return OV::OVSMS_OK;
 }

@@ -7,9 +7,9 @@
 #include <boost/shared_ptr.hpp>
 
 #include <hcnetsdk/hcnet_sdk_ops.h>
+#include <ov/pluginkit/field_text.h>
 
 #include "channel_login.h"
-#include "field_text.h"
 #include "hik_login.h"
 #include "hik_results.h"
 
@@ -33,8 +33,8 @@ struct Chans {
             cursor.store(int32_t(ids.size()));
             return kResultNoFurtherEntry;
         }
-        CopyFieldText(data->name, sizeof data->name, names[std::size_t(i)].c_str());
-        CopyFieldText(data->id, sizeof data->id, ids[std::size_t(i)].c_str());
+        OV::pluginkit::CopyFieldText(data->name, sizeof data->name, names[std::size_t(i)].c_str());
+        OV::pluginkit::CopyFieldText(data->id, sizeof data->id, ids[std::size_t(i)].c_str());
         return 0;
     }
 };

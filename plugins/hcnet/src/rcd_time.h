@@ -1,7 +1,5 @@
 #pragma once
 
-#include <boost/date_time/posix_time/posix_time_types.hpp>
-
 #include <hcnetsdk/hcnet_sdk.h>
 
 #include <ov/contracts.h>
@@ -17,15 +15,12 @@ inline OV::DevTime ToDevTime(const HcTime& time) {
     return OV::pluginkit::VendorToDevTime(time);
 }
 
-// The time as a calendar value; an impossible date throws an
-// std::out_of_range (see OV::pluginkit::ToPtime).
-using OV::pluginkit::ToDevTime;
-using OV::pluginkit::ToPtime;
-inline boost::posix_time::ptime ToPtime(const HcTime& time) {
-    return ToPtime(ToDevTime(time));
-}
-inline HcTime ToHcTime(const boost::posix_time::ptime& time) {
-    return ToHcTime(ToDevTime(time));
+// The time as seconds of the recorder's clock; an impossible date throws an
+// std::out_of_range (see OV::pluginkit::ToSeconds).
+using OV::pluginkit::FromSeconds;
+using OV::pluginkit::ToSeconds;
+inline int64_t ToSeconds(const HcTime& time) {
+    return ToSeconds(ToDevTime(time));
 }
 
 // The search condition of a time range on a channel: every file type and lock

@@ -6,7 +6,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -19,6 +21,7 @@
 #include <dhav/dhav_frame.h>
 
 #include "dhav_sample.h"
+#include "file_size_limit.h"
 
 namespace {
 
@@ -119,7 +122,7 @@ protected:
         const std::string path = tempPath(name);
         const int32_t h = CLIENT_DownloadByTime(loginId_, 1, 0, &b, &e, path.c_str(), nullptr, nullptr);
         EXPECT_NE(0, h);
-        int32_t total = 0, done = -1;
+        uint32_t total = 0, done = 1;
         for (int i = 0; i < 2000 && done != total; ++i) {
             EXPECT_NE(0, CLIENT_GetDownloadPos(h, &total, &done));
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -165,16 +168,110 @@ TEST_F(DhnetRecordTest, SearchFindsTheRecordingsTouchingTheRangeWithSizesAndFlag
                  line);
 }
 
-TEST_F(DhnetRecordTest, DownloadIsTheRangesFramesOnTheRecordersClock) {
-    // 3 s to 8 s: within the second and third pass through the 2.4 s file
+TEST_F(DhnetRecordTest, DownloadIsTheRangesFramesOnTheRecordersClockFromAKeyFrame) {
+    // 3 s to 8 s: within the second and third pass through the 2.4 s file;
+    // 3 s is 0.6 s into the second pass, whose key frame at 2.4 s comes first
     const std::vector<uint8_t> bytes = download(3, 8, "range.dhav");
     const std::vector<int64_t> times = frameTimes(bytes);
-    ASSERT_EQ(125u, times.size());  // 5 s at 25 a second
-    EXPECT_EQ((kTenAm + 3) * 1000, times.front());
+    ASSERT_EQ(140u, times.size());  // 5.6 s at 25 a second
+    EXPECT_EQ((kTenAm + 2) * 1000 + 400, times.front());
+    EXPECT_EQ(dhav::kKeyFrame, bytes[5]);
     EXPECT_LT(times.back(), (kTenAm + 8) * 1000);
     for (std::size_t i = 1; i < times.size(); ++i) {
         EXPECT_EQ(40, times[i] - times[i - 1]) << i;
     }
+}
+
+TEST_F(DhnetRecordTest, AFullDiskEndsTheDownloadAtOnceWhereItStood) {
+    const DhTime b = at(0), e = at(10);
+    const std::string path = tempPath("full.dhav");
+    const uint32_t limit = 50000;  // of about 140 kB
+    uint32_t total = 0, done = 0, last = 0;
+    int32_t answered = 0;
+    {
+        FileSizeLimit full(limit);
+        const int32_t h = CLIENT_DownloadByTime(loginId_, 1, 0, &b, &e, path.c_str(), nullptr, nullptr);
+        ASSERT_NE(0, h);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while ((answered = CLIENT_GetDownloadPos(h, &total, &done)) != 0 &&
+               std::chrono::steady_clock::now() < deadline) {
+            ASSERT_NE(total, done) << "a download that failed is not complete";
+            last = done;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(0, answered);
+        EXPECT_EQ(DH_ERR_WRITE_FILE, CLIENT_GetLastError());
+        EXPECT_EQ(0, CLIENT_GetDownloadPos(h, &total, &done)) << "and it stays failed";
+        EXPECT_NE(0, CLIENT_StopDownload(h));
+    }
+    // the position given last is where the file stopped taking bytes
+    EXPECT_EQ(limit / 1024, last);
+    EXPECT_EQ(limit, readFile(path).size());
+}
+
+TEST_F(DhnetRecordTest, SizesAndTotalsOfTwoGibibytesAndMoreAreUnsigned) {
+    // recordings of whole passes through the file: 2.4 s each, so 12 s are 5
+    const std::vector<uint8_t> stream = sampleStream();
+    const uint64_t pass = stream.size();
+    const int64_t begin = 1717200000;  // 2024-06-01 00:00:00
+    auto text = [](int64_t seconds) {
+        const std::time_t t = std::time_t(seconds);
+        std::tm tm = {};
+        gmtime_r(&t, &tm);
+        char s[32];
+        std::strftime(s, sizeof s, "%Y-%m-%d %H:%M:%S", &tm);
+        return std::string(s);
+    };
+    struct Case {
+        uint64_t bytes;   // at least
+        uint32_t search;  // the search record's size
+    } cases[] = {{3000000000u, 0}, {5000000000u, UINT32_MAX}};
+    std::string recordings;
+    int64_t at = begin;
+    std::vector<std::pair<int64_t, int64_t>> ranges;
+    for (Case& c : cases) {
+        const int64_t passes = int64_t((c.bytes / pass + 5) / 5 * 5);
+        c.bytes = uint64_t(passes) * pass;
+        if (c.search == 0) {
+            c.search = uint32_t(c.bytes);
+        }
+        const int64_t end = at + passes * 12 / 5;
+        recordings += std::string(recordings.empty() ? "" : ",") + "{\"begin\": \"" + text(at) + "\", \"end\": \"" +
+                      text(end) + "\"}";
+        ranges.emplace_back(at, end);
+        at = end + 3600;
+    }
+    const std::string json =
+        "{\"host\": \"10.3.1.2\", \"users\": {\"admin\": \"admin\"}, \"channels\": 1, "
+        "\"pacing\": \"fast\", \"streams\": {\"*\": {\"main\": \"" +
+        tempPath("stream.dhav") + "\", \"recordings\": [" + recordings + "]}}}";
+    ASSERT_EQ(0, DhSim_AddDevice(json.c_str())) << DhSim_LastMessage();
+    DhDeviceInfo info = {};
+    const int32_t login = CLIENT_Login("10.3.1.2", 37777, "admin", "admin", &info, nullptr);
+    ASSERT_NE(0, login);
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        const Case& c = cases[i];
+        DhTime b = {}, e = {};
+        std::sscanf(text(ranges[i].first).c_str(), "%u-%u-%u %u:%u:%u", &b.year, &b.month, &b.day, &b.hour, &b.minute,
+                    &b.second);
+        std::sscanf(text(ranges[i].second).c_str(), "%u-%u-%u %u:%u:%u", &e.year, &e.month, &e.day, &e.hour, &e.minute,
+                    &e.second);
+        const int32_t find = CLIENT_FindFile(login, 1, 0, nullptr, &b, &e, 1, 10000);
+        ASSERT_NE(0, find);
+        DhRecordFile record = {};
+        ASSERT_EQ(1, CLIENT_FindNextFile(find, &record));
+        CLIENT_FindClose(find);
+        EXPECT_EQ(c.search, record.size) << c.bytes;
+        // the download's total, before a byte of it is worth writing
+        const int32_t h = CLIENT_DownloadByTime(login, 1, 0, &b, &e, "/dev/null", nullptr, nullptr);
+        ASSERT_NE(0, h);
+        uint32_t total = 0, done = 0;
+        ASSERT_NE(0, CLIENT_GetDownloadPos(h, &total, &done));
+        EXPECT_EQ(c.search, total) << c.bytes;
+        EXPECT_LT(uint64_t(done) * 1024, c.bytes);
+        EXPECT_NE(0, CLIENT_StopDownload(h));
+    }
+    CLIENT_Logout(login);
 }
 
 TEST_F(DhnetRecordTest, PlaybackToCallbackSendsTheBytesOfADownload) {

@@ -18,6 +18,8 @@
 #include <pstest/ps_builder.h>
 #include <pstest/stream_files.h>
 
+#include "file_size_limit.h"
+
 namespace {
 
 typedef std::vector<uint8_t> Bytes;
@@ -210,8 +212,9 @@ TEST_F(HcNetSdkRecordTest, DownloadWritesExactlyTheRangesBytes) {
         // the clock runs on from one pass through the file to the next
         {at(10, 0, 1), at(10, 0, 3), concat({header(), secondHalf(), firstHalfAt(2000)})},
         {at(9, 59, 0), at(10, 0, 4), concat({clip_, bodyAt(2000)})},
-        // a range across two recordings sends the header once
-        {at(10, 0, 9), at(10, 5, 1), concat({header(), secondHalfAt(8000), firstHalf()})},
+        // a range across two recordings sends the header once, and the
+        // second recording's clock goes on one picture after the first's
+        {at(10, 0, 9), at(10, 5, 1), concat({header(), secondHalfAt(8000), firstHalfAt(10000)})},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -222,6 +225,77 @@ TEST_F(HcNetSdkRecordTest, DownloadWritesExactlyTheRangesBytes) {
         EXPECT_EQ(1, NET_DVR_StopGetFile(handle));
         EXPECT_EQ(c.expected, pstest::ReadFile(path)) << text(c.begin);
     }
+}
+
+TEST_F(HcNetSdkRecordTest, DownloadBeginsAtTheKeyPictureAtOrBeforeTheRange) {
+    // a clip whose only key picture is its first
+    const Bytes clip = pstest::MakeHikStream(pstest::FakeVideo(50, 0, 50));
+    const std::string path = pstest::WriteFile("record_clip_gop50.ps", clip);
+    ASSERT_EQ(0, HikSim_AddDevice((R"({"host": "10.1.1.3", "users": {"admin": "12345"}, "analogChannels": 1,
+        "pacing": "fast", "channels": {"*": {"main": ")" +
+                                   path + R"(", "recordings": [{"begin": "2024-05-01 10:00:00",
+        "end": "2024-05-01 10:00:10"}]}}})")
+                                      .c_str()))
+        << HikSim_LastMessage();
+    HcDeviceInfo info;
+    user_ = NET_DVR_Login_V30("10.1.1.3", 8000, "admin", "12345", &info);
+    ASSERT_GE(user_, 0);
+    const std::string out = pstest::TempDir() + "/download_key.ps";
+    const int32_t handle = download(out, at(10, 0, 1), at(10, 0, 2));
+    ASSERT_GE(handle, 0) << NET_DVR_GetLastError();
+    EXPECT_EQ(100, runDownload(handle));
+    EXPECT_EQ(1, NET_DVR_StopGetFile(handle));
+    EXPECT_EQ(clip, pstest::ReadFile(out)) << "from 10:00:00, the key picture, to 10:00:02";
+}
+
+TEST_F(HcNetSdkRecordTest, RecordingsOfFourGibibytesAndMoreSayTheMostTheirSizeHolds) {
+    ASSERT_EQ(0, HikSim_AddDevice((R"({"host": "10.1.1.4", "users": {"admin": "12345"}, "analogChannels": 1,
+        "pacing": "fast", "channels": {"*": {"main": ")" +
+                                   clipPath_ + R"(", "recordings": [
+            {"begin": "2024-06-01 00:00:00", "end": "2024-06-02 00:00:00"},
+            {"begin": "2024-06-03 00:00:00", "end": "2024-06-05 00:00:00"}]}}})")
+                                      .c_str()))
+        << HikSim_LastMessage();
+    HcDeviceInfo info;
+    user_ = NET_DVR_Login_V30("10.1.1.4", 8000, "admin", "12345", &info);
+    ASSERT_GE(user_, 0);
+    const int32_t handle = find(1, HcTime{2024, 6, 1, 0, 0, 0}, HcTime{2024, 6, 5, 0, 0, 0});
+    ASSERT_GE(handle, 0);
+    // a day is 43200 passes through the two-second clip
+    const uint64_t day = 40 + 43200 * uint64_t(body().size());
+    ASSERT_GT(day, uint64_t(INT32_MAX));
+    ASSERT_LT(day, uint64_t(UINT32_MAX));
+    EXPECT_EQ((std::vector<std::string>{"00:00:00-00:00:00 " + std::to_string(day),
+                                        "00:00:00-00:00:00 " + std::to_string(UINT32_MAX)}),
+              searchAll(handle));
+    NET_DVR_FindClose_V30(handle);
+}
+
+TEST_F(HcNetSdkRecordTest, AFullDiskEndsTheDownloadAtOnceWhereItStood) {
+    const std::string path = pstest::TempDir() + "/download_full.ps";
+    const rlim_t limit = 300000;
+    int32_t last = -1, pos = 0;
+    uint64_t total = 0;
+    {
+        FileSizeLimit full(limit);
+        const int32_t handle = download(path, at(10, 0, 0), at(10, 0, 10));
+        ASSERT_GE(handle, 0);
+        const int32_t zero = 0;
+        ASSERT_EQ(1, NET_DVR_PlayBackControl_V40(handle, HC_PLAY_START, &zero, 4, nullptr, nullptr));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while ((pos = NET_DVR_GetDownloadPos(handle)) >= 0 && pos < 100 &&
+               std::chrono::steady_clock::now() < deadline) {
+            last = pos;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(HC_DOWNLOAD_FAILED, pos);
+        EXPECT_EQ(HC_DOWNLOAD_FAILED, NET_DVR_GetDownloadPos(handle)) << "and it stays failed";
+        NET_DVR_StopGetFile(handle);
+    }
+    total = 40 + 5 * body().size();
+    // the percent given last is where the file stopped taking bytes
+    EXPECT_EQ(int32_t(limit * 100 / total), last);
+    EXPECT_EQ(limit, pstest::ReadFile(path).size());
 }
 
 TEST_F(HcNetSdkRecordTest, DownloadOfALongRangeReportsProgress) {

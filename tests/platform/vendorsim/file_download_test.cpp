@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "file_size_limit.h"
 
 using vendorsim::FileDownload;
 
@@ -128,4 +131,41 @@ TEST(FileDownloadTest, AStoppedDownloadIsNeitherCompleteNorFailed) {
         EXPECT_FALSE(job.complete());
     }
     std::remove(path.c_str());
+}
+
+TEST(FileDownloadTest, AFileThatRefusesBytesEndsTheDownloadAtOnceWhereItStood) {
+    struct Case {
+        const char* name;
+        rlim_t limit;  // bytes the file takes
+        uint64_t written;
+    } cases[] = {
+        {"full", 0, 0},              // /dev/full and a full disk take nothing
+        {"part", 150000, 150000},    // a disk that fills up within a block
+        {"blocks", 200704, 200704},  // ... or between two blocks
+    };
+    for (const Case& c : cases) {
+        const std::string path = tempPath(c.name);
+        std::vector<FileDownload::Report> reports;
+        {
+            FileSizeLimit limit(c.limit);
+            // 4000 blocks of 4 KiB: without the failure this would take 60 rests
+            FileDownload job(blocks(4000, 4096), 4000 * 4096, path);
+            job.start();
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!job.failed() && std::chrono::steady_clock::now() < deadline) {
+                ::usleep(1000);
+            }
+            ASSERT_TRUE(job.failed()) << c.name;
+            EXPECT_EQ(c.written, job.written()) << c.name;
+            // told once where it stood, then that it failed
+            reports = {job.report(), job.report(), job.report()};
+            job.stop();
+        }
+        EXPECT_EQ(std::vector<FileDownload::Report>(
+                      {FileDownload::Report::Running, FileDownload::Report::Failed, FileDownload::Report::Failed}),
+                  reports)
+            << c.name;
+        EXPECT_EQ(c.written, readFile(path).size()) << c.name;
+        std::remove(path.c_str());
+    }
 }

@@ -112,3 +112,37 @@ TEST(RangeWalkTest, AStartAtAKeyUnitGoesBackToTheLastKeyAtOrBeforeIt) {
     EXPECT_EQ(102000, atEnd.fromMs());
     EXPECT_TRUE(walk(atEnd).empty());
 }
+
+TEST(RangeWalkTest, BytesAreWhatTheWalkHandsOutAndLongRecordingsCountAtOnce) {
+    auto stream = std::make_shared<const FakeStream>();
+    // a recording of ten passes, and one of 100 days
+    const std::vector<RecordedSpan> spans = {{100, 110, stream}, {200, 200 + 100 * 86400, stream}};
+    auto walked = [](RangeWalk w) {
+        uint64_t total = 0;
+        RangeWalk::Unit u;
+        while (w.next(u)) {
+            total += u.size;
+        }
+        return total;
+    };
+    const struct {
+        int64_t fromMs, toMs;
+        int64_t keyAtMs;  // -1: no start at a key unit
+    } cases[] = {
+        {100000, 110000, -1}, {100500, 101750, -1},     {100250, 108800, -1},     {99000, 250000, -1},
+        {109900, 200100, -1}, {100750, 105100, 100750}, {103300, 201000, 103300}, {110000, 200000, -1},
+    };
+    for (const auto& c : cases) {
+        RangeWalk w(spans, c.fromMs, c.toMs);
+        if (c.keyAtMs >= 0) {
+            w = w.from(c.keyAtMs, keyUnit);
+        }
+        EXPECT_EQ(walked(w), w.bytes()) << c.fromMs << " " << c.toMs;
+    }
+    // four units of 10 bytes a second, whatever the length
+    EXPECT_EQ(uint64_t(100) * 86400 * 40, RangeWalk(spans, 200000, (200 + 100 * 86400) * int64_t(1000)).bytes());
+    RangeWalk started(spans, 100000, 110000);
+    RangeWalk::Unit u;
+    ASSERT_TRUE(started.next(u));
+    EXPECT_EQ(390u, started.bytes()) << "what is still to come";
+}

@@ -2,6 +2,7 @@
 // against the simulated recorders, on a stream made with the DHAV writer.
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -10,6 +11,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <boost/function/function_base.hpp>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +25,7 @@
 #include "dahua_rcd_search.h"
 #include "dahua_sim_fixture.h"
 #include "dahua_video_dev_sdk.h"
+#include "file_size_limit.h"
 
 namespace {
 
@@ -42,19 +46,19 @@ class DahuaRcdTest : public dahuatest::DahuaSimTest {
 protected:
     void SetUp() override {
         // 2 s, a key frame each second
-        const std::string stream = dahuatest::writeStream("dahua_rcd_test_stream.dhav", 50,
-                                                          [](int i) { return std::size_t(200 + i * 37 % 300); });
+        stream_ = dahuatest::writeStream("dahua_rcd_test_stream.dhav", 50,
+                                         [](int i) { return std::size_t(200 + i * 37 % 300); });
         // recordings in the first and third search window of a day's first 20
         // hours, one of them flagged
         ASSERT_NO_FATAL_FAILURE(
-            startRecorder(kHost, stream,
+            startRecorder(kHost, stream_,
                           "["
                           "{\"begin\": \"2024-05-01 01:00:00\", \"end\": \"2024-05-01 01:00:10\"},"
                           "{\"begin\": \"2024-05-01 17:00:00\", \"end\": \"2024-05-01 17:00:04\", \"flag\": 1},"
                           "{\"begin\": \"2024-05-01 18:00:00\", \"end\": \"2024-05-01 18:00:06\"}]"));
     }
 
-    // A search of channel 1 of the recorder.
+    // A search of channel 1 of the recorder, its records passed over.
     OV::QueryRcdOpt query(const OV::DevTime& start, const OV::DevTime& end) const {
         OV::QueryRcdOpt opt;
         opt.addr = addr_.c_str();
@@ -63,10 +67,55 @@ protected:
         opt.chan = "1";
         opt.start = start;
         opt.end = end;
+        opt.callback = [](OV::RcdInfo*) {};
         return opt;
     }
 
+    // A second recorder at `host` with the same stream and other recordings.
+    void addRecorder(const char* host, const std::string& recordings) {
+        const std::string json = std::string("{\"host\": \"") + host +
+                                 "\", \"users\": {\"admin\": \"pw\"}, \"channels\": 1, \"pacing\": \"fast\", "
+                                 "\"streams\": {\"*\": {\"main\": \"" +
+                                 stream_ + "\", \"recordings\": " + recordings + "}}}";
+        ASSERT_EQ(0, DhSim_AddDevice(json.c_str())) << DhSim_LastMessage();
+    }
+
+    // "begin..end" of every recording a search hands out, through the query
+    // (slot 6) and through the iterator (slot 10); their sizes too.
+    struct Found {
+        std::vector<std::string> query, iterator;
+        std::vector<uint64_t> querySizes, iteratorSizes;
+    };
+    Found searchBoth(const char* host, const OV::DevTime& start, const OV::DevTime& end) {
+        auto text = [](const OV::DevTime& b, const OV::DevTime& e) {
+            char s[64];
+            std::snprintf(s, sizeof s, "%02d-%02d %02d:%02d..%02d-%02d %02d:%02d", b.month, b.day, b.hour, b.minute,
+                          e.month, e.day, e.hour, e.minute);
+            return std::string(s);
+        };
+        Found found;
+        OV::QueryRcdOpt q = query(start, end);
+        q.addr = host;
+        q.callback = [&](OV::RcdInfo* info) {
+            found.query.push_back(text(info->start, info->end));
+            found.querySizes.push_back(uint32_t(info->size));
+        };
+        EXPECT_EQ(0, sdk_.QueryRcd(&q));
+        OvSmsFindFileOpt find = {"dahua", host, "admin", "pw", "1", start, end};
+        OvSmsFindIter next;
+        EXPECT_EQ(0, sdk_.FindFile(&find, next));
+        OvSmsFindData d = {};
+        while (next && next(&d) == 0 && found.iterator.size() < 100) {
+            found.iterator.push_back(
+                text(OV::DevTime{d.startYear, d.startMonth, d.startDay, d.startHour, d.startMinute, d.startSecond},
+                     OV::DevTime{d.endYear, d.endMonth, d.endDay, d.endHour, d.endMinute, d.endSecond}));
+            found.iteratorSizes.push_back(uint64_t(d.size));
+        }
+        return found;
+    }
+
     std::string addr_ = kHost;
+    std::string stream_;
 };
 
 TEST_F(DahuaRcdTest, RangesAreSearchedInWindowsOfEightHours) {
@@ -128,6 +177,67 @@ TEST_F(DahuaRcdTest, QueryDeliversEveryRecordTheIteratorSkipsFlaggedOnes) {
     EXPECT_EQ(6, DhSim_CountCalls("CLIENT_FindClose"));
     next = OvSmsFindIter();
     EXPECT_EQ(9, DhSim_CountCalls("CLIENT_FindClose"));
+}
+
+TEST_F(DahuaRcdTest, ARecordingCrossingSearchWindowsIsHandedOutOnce) {
+    ASSERT_NO_FATAL_FAILURE(addRecorder("10.4.2.2", R"([
+        {"begin": "2024-05-01 07:00:00", "end": "2024-05-01 09:00:00"},
+        {"begin": "2024-05-02 00:00:00", "end": "2024-05-03 00:00:00"},
+        {"begin": "2024-05-04 00:00:00", "end": "2024-05-11 00:00:00"}])"));
+    struct Case {
+        OV::DevTime begin, end;
+        std::vector<std::string> found;
+    } cases[] = {
+        // 00-08 and 08-16 both find the first
+        {at(0), at(20), {"05-01 07:00..05-01 09:00"}},
+        // eleven days: 33 windows
+        {at(0),
+         OV::DevTime{2024, 5, 12, 0, 0, 0},
+         {"05-01 07:00..05-01 09:00", "05-02 00:00..05-03 00:00", "05-04 00:00..05-11 00:00"}},
+        {OV::DevTime{2024, 5, 5, 2, 5, 0}, OV::DevTime{2024, 5, 6, 12, 0, 0}, {"05-04 00:00..05-11 00:00"}},
+    };
+    for (const Case& c : cases) {
+        const Found found = searchBoth("10.4.2.2", c.begin, c.end);
+        EXPECT_EQ(c.found, found.query);
+        EXPECT_EQ(c.found, found.iterator);
+    }
+}
+
+TEST_F(DahuaRcdTest, SizesOfTwoGibibytesAndMoreAreReadUnsigned) {
+    // a day is 43200 passes through the two-second stream; seven days pass
+    // what the recorder's 32 bits hold, and it says the most they do
+    const uint64_t day = 43200 * uint64_t(readFile(stream_).size());
+    ASSERT_GT(day * 4, uint64_t(INT32_MAX));
+    ASSERT_LT(day * 4, uint64_t(UINT32_MAX));
+    ASSERT_NO_FATAL_FAILURE(addRecorder("10.4.2.2", R"([
+        {"begin": "2024-06-01 00:00:00", "end": "2024-06-05 00:00:00"},
+        {"begin": "2024-06-06 00:00:00", "end": "2024-06-13 00:00:00"}])"));
+    const Found found = searchBoth("10.4.2.2", OV::DevTime{2024, 6, 1, 0, 0, 0}, OV::DevTime{2024, 6, 14, 0, 0, 0});
+    const std::vector<uint64_t> expected = {day * 4, UINT32_MAX};
+    EXPECT_EQ(expected, found.querySizes);
+    EXPECT_EQ(expected, found.iteratorSizes);
+}
+
+TEST_F(DahuaRcdTest, AnEmptyCallbackIsCalledSoThatTheHostHearsItIsMissing) {
+    OV::QueryRcdOpt q = query(at(0), at(20));
+    q.callback = OV::RcdInfoCallback();
+    // the core turns the function library's error into -3002 for the host
+    EXPECT_THROW(sdk_.QueryRcd(&q), boost::bad_function_call);
+    EXPECT_EQ(DhSim_CountCalls("CLIENT_FindFile"), DhSim_CountCalls("CLIENT_FindClose"));
+    q.start = at(2);
+    q.end = at(3);
+    EXPECT_EQ(0, sdk_.QueryRcd(&q)) << "nothing found, nothing to call";
+}
+
+TEST_F(DahuaRcdTest, TheYearTenThousandIsADateTheRecorderJudges) {
+    // the device layer takes years up to 10000 and searches them in windows;
+    // this recorder knows none past 9999 and says so with its own error
+    OV::QueryRcdOpt q = query(OV::DevTime{9999, 12, 31, 20, 0, 0}, OV::DevTime{10000, 1, 1, 6, 0, 0});
+    EXPECT_EQ(2u, dahua::SearchWindows(q.start, q.end).size());
+    EXPECT_THROW(sdk_.QueryRcd(&q), OV::ovnexception);
+    const std::vector<std::string> searches = calls("CLIENT_FindFile");
+    ASSERT_EQ(1u, searches.size());
+    EXPECT_NE(std::string::npos, searches[0].find("\"9999-12-31 20:00:00\", \"10000-01-01 04:00:00\"")) << searches[0];
 }
 
 TEST_F(DahuaRcdTest, ImpossibleDatesThrowBeforeTheRecorderIsAsked) {
@@ -232,20 +342,51 @@ TEST_F(DahuaRcdTest, RecordChannelSendsTheRangeFastAndPausesOnItsGate) {
 
 TEST_F(DahuaRcdTest, DownloadPercentIsSafeFromOverflowAndEmptyTotals) {
     struct Case {
-        int32_t total, done;
+        uint32_t total, done;
         float percent;
     } cases[] = {
-        {4096, 3, 75},              // 3 KiB of 4096 bytes
-        {4096, 4096, 100},          // the recorder's word for complete
-        {0, 0, 100},                //
-        {0, 5, 0},                  // a total that says nothing
-        {-1, 5, 0},                 //
-        {100 << 20, 90 << 10, 90},  // 90 of 100 MiB: done * 1024 * 100 passes 32 bits
-        {1000, 5000, 99},           // more than the total, yet not complete
+        {4096, 3, 75},                          // 3 KiB of 4096 bytes
+        {4096, 4096, 100},                      // the recorder's word for complete
+        {0, 0, 100},                            //
+        {0, 5, 0},                              // a total that says nothing
+        {100 << 20, 90 << 10, 90},              // 90 of 100 MiB: done * 1024 * 100 passes 32 bits
+        {1000, 5000, 99},                       // more than the total, yet not complete
+        {3766348840u, 3000000000u / 1024, 79},  // a day's recording: past INT32_MAX
+        {UINT32_MAX, 4800000000u / 1024, 99},   // past 4 GiB the total says only "at least"
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.percent, dahua::DownloadPercent(c.total, c.done)) << c.total << " " << c.done;
     }
+}
+
+TEST_F(DahuaRcdTest, AFullDiskEndsTheDownloadAtOnceWithThePositionItReached) {
+    const std::string path = testing::TempDir() + "dahua_rcd_test_full.dhav";
+    const uint64_t total = 5 * readFile(stream_).size();  // ten seconds of the two-second stream
+    const uint64_t limit = total * 6 / 10;
+    OvSmsDownloadByTimeOpt down = {"dahua", addr_.c_str(), "admin", "pw", "1", at(1), at(1, 0, 10), path.c_str()};
+    float percent = -1, last = -1;
+    std::string message;
+    {
+        FileSizeLimit full(limit);
+        DownLoad record;
+        ASSERT_EQ(0, sdk_.DownloadByTime(&down, record));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        try {
+            while (std::chrono::steady_clock::now() < deadline) {
+                ASSERT_EQ(0, record.GetPos(percent));
+                ASSERT_LT(percent, 100);
+                last = percent;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        } catch (const OV::ovnexception& e) {
+            EXPECT_EQ(-1, e.code());
+            message = e.message();
+        }
+    }
+    EXPECT_EQ("\xd0\xb4\xc8\xeb\xce\xc4\xbc\xfe\xca\xa7\xb0\xdc", message);  // GBK "写入文件失败"
+    // the host learns how far the file got: done counts whole KiB
+    EXPECT_EQ(float(limit / 1024 * 1024 * 100 / total), last);
+    EXPECT_EQ(limit, readFile(path).size());
 }
 
 TEST_F(DahuaRcdTest, DownloadFailuresGiveTheirResults) {

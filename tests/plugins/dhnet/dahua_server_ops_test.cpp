@@ -13,6 +13,7 @@
 #include "dahua_real_play.h"
 #include "dahua_sim_fixture.h"
 #include "dahua_video_dev_sdk.h"
+#include "overlay_names.h"
 
 namespace {
 
@@ -203,6 +204,30 @@ TEST_F(DahuaServerOpsTest, OverlayNameIsHeldPerChannelAndCopiedWithinItsField) {
     EXPECT_EQ(OV::OVSMS_FAILED, sdk_.SetOsd(&opt));
     OvSmsOsdOpt missing = {"dahua", kHost, "admin", "pw", "3", 0, {}, 0, 0};
     EXPECT_THROW(sdk_.GetOsd(&missing), OV::ovnexception);
+}
+
+TEST_F(DahuaServerOpsTest, OverlayNamesAreCutBetweenWholeCharactersBothWays) {
+    DhDeviceInfo info = {};
+    const int32_t id = CLIENT_Login(kHost, 37777, "admin", "pw", &info, nullptr);
+    ASSERT_NE(0, id);
+    for (const ovtest::OverlayNameCase& c : ovtest::OverlayNameCases()) {
+        DhChannelConfig record = {};
+        uint32_t returned = 0;
+        if (c.throughSetOsd) {
+            OvSmsOsdOpt set = {"dahua", kHost, "admin", "pw", "2", 0, {}, 0, 0};
+            std::memcpy(set.name, c.name.data(), c.name.size());
+            ASSERT_EQ(0, sdk_.SetOsd(&set));
+        } else {
+            std::memcpy(record.name, c.name.data(), c.name.size());
+            ASSERT_NE(0, CLIENT_SetDevConfig(id, DH_CONFIG_CHANNEL, 2, &record, sizeof record, 500));
+        }
+        ASSERT_NE(0, CLIENT_GetDevConfig(id, DH_CONFIG_CHANNEL, 2, &record, sizeof record, &returned, 500));
+        EXPECT_EQ(c.stored, std::string(record.name, strnlen(record.name, sizeof record.name))) << c.name;
+        OvSmsOsdOpt got = {"dahua", kHost, "admin", "pw", "2", 0, {}, 0, 0};
+        ASSERT_EQ(0, sdk_.GetOsd(&got));
+        EXPECT_EQ(c.read, got.name) << c.name;
+    }
+    CLIENT_Logout(id);
 }
 
 TEST_F(DahuaServerOpsTest, RecordPlanKeepsOnlyTheEnabledBit) {

@@ -80,3 +80,20 @@ TEST_F(DhnetbridgeE2eTest, ThirtyPicturesASecondKeepTheirOrder) {
     ovtest::saveBytes(got.bytes, out);
     EXPECT_EQ(90, frameCount(out));
 }
+
+// A download that begins between key frames begins at the key frame before
+// it, so that FFmpeg decodes every picture of the file from the first. The
+// clip has a key frame every 2 s; the example recording starts at 10:00:00.
+TEST_F(DhnetbridgeE2eTest, ADownloadBetweenKeyFramesDecodesFromItsFirstPicture) {
+    const std::string out = simFolder() + "/download_between_keys.dhav";
+    ASSERT_NO_FATAL_FAILURE(download({2024, 5, 1, 10, 0, 1}, {2024, 5, 1, 10, 0, 7}, out));
+    const std::string ts = simFolder() + "/download_between_keys.ts";
+    ASSERT_EQ("175 video frames\n",
+              ovtest::run("'" + ovtest::env("OV_DHAV_UNPACK") + "' '" + out + "' '" + ts + "' 2>&1"));
+    EXPECT_EQ("", ovtest::decoderComplaints(ts));
+    EXPECT_EQ(175, frameCount(ts)) << "10:00:00 to 10:00:07";
+}
+
+TEST_F(DhnetbridgeE2eTest, ASearchWithoutACallbackIsAMissingOperation) {
+    expectASearchWithoutACallbackIsAMissingOperation();
+}

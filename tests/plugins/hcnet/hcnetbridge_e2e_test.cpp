@@ -2,12 +2,14 @@
 // it: the H.264 channel gives back every picture of the clip, and the plain
 // channel the recorder's stream byte for byte.
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include <ov/devcore.h>
+#include <ov/ovnexception.h>
 
 #include "e2e_fixture.h"
 
@@ -42,4 +44,35 @@ TEST_F(HcnetbridgeE2eTest, PlainChannelGivesTheRecorderStream) {
     const std::string out = simFolder() + "/live.ps";
     ovtest::saveBytes(got.bytes, out);
     EXPECT_GE(frameCount(out), frameCount(ovtest::env("OV_TEST_CLIP")));
+}
+
+// A download as a host sees it through the core: FFmpeg decodes every picture
+// of the file, from the first, and reads the file's length from its clock.
+// The clip has a key picture every 2 s; the recordings of the example
+// recorder run from 10:00:00 to 10:10:00 and from 11:00:00 to 11:00:30.
+TEST_F(HcnetbridgeE2eTest, DownloadsDecodeFromTheirFirstPictureWithAClockThatRunsOn) {
+    struct Case {
+        const char* name;
+        OV::DevTime from, to;
+        int pictures;
+        double seconds;
+    } cases[] = {
+        // begins at the key picture at 10:00:00
+        {"between_keys", {2024, 5, 1, 10, 0, 1}, {2024, 5, 1, 10, 0, 7}, 175, 7},
+        // the last two seconds of one recording, the first two of the next
+        {"two_recordings", {2024, 5, 1, 10, 9, 58}, {2024, 5, 1, 11, 0, 2}, 100, 4},
+    };
+    for (const Case& c : cases) {
+        const std::string out = simFolder() + "/download_" + c.name + ".ps";
+        ASSERT_NO_FATAL_FAILURE(download(c.from, c.to, out));
+        EXPECT_EQ("", ovtest::decoderComplaints(out)) << c.name;
+        EXPECT_EQ(c.pictures, frameCount(out)) << c.name;
+        const double seconds =
+            std::atof(ovtest::run("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + out + "'").c_str());
+        EXPECT_NEAR(c.seconds, seconds, 0.2) << c.name;
+    }
+}
+
+TEST_F(HcnetbridgeE2eTest, ASearchWithoutACallbackIsAMissingOperation) {
+    expectASearchWithoutACallbackIsAMissingOperation();
 }

@@ -6,10 +6,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <hcnetsdk/hcnet_sdk_ops.h>
 #include <ov/ovnexception.h>
 
 #include "hik_channel_config.h"
 #include "hik_login.h"
+#include "overlay_names.h"
 #include "sim_fixture.h"
 
 using hiktest::Calls;
@@ -68,13 +70,30 @@ TEST_F(HikChannelConfigTest, OverlaySetAndReadBack) {
     EXPECT_THAT(Calls("NET_DVR_SetDVRConfig"), ElementsAre(HasSubstr(", 6180, 2, buffer, 77140) -> 1")));
 }
 
-TEST_F(HikChannelConfigTest, AnOverlayNameFillingItsFieldIsCutWithATerminator) {
-    OvSmsOsdOpt set = osdOpt("1");
-    std::memset(set.name, 'N', sizeof set.name);  // no terminator within the field
-    ASSERT_EQ(0, hik::SetOsd(&set));
-    OvSmsOsdOpt got = osdOpt("1");
-    ASSERT_EQ(0, hik::GetOsd(&got));
-    EXPECT_EQ(std::string(31, 'N'), got.name);
+TEST_F(HikChannelConfigTest, OverlayNamesAreCutBetweenWholeCharactersBothWays) {
+    auto login = hik::HikLogin("10.2.0.1", "admin", "12345");
+    ASSERT_TRUE(login);
+    for (const ovtest::OverlayNameCase& c : ovtest::OverlayNameCases()) {
+        HcPicConfig record;
+        uint32_t returned = 0;
+        ASSERT_TRUE(NET_DVR_GetDVRConfig(login->userId(), HC_GET_PIC_CONFIG, 2, &record, sizeof record, &returned));
+        if (c.throughSetOsd) {
+            OvSmsOsdOpt set = osdOpt("2");
+            std::memcpy(set.name, c.name.data(), c.name.size());
+            ASSERT_EQ(0, hik::SetOsd(&set));
+            ASSERT_TRUE(NET_DVR_GetDVRConfig(login->userId(), HC_GET_PIC_CONFIG, 2, &record, sizeof record, &returned));
+        } else {
+            std::memset(record.channelName, 0, sizeof record.channelName);
+            std::memcpy(record.channelName, c.name.data(), c.name.size());
+            ASSERT_TRUE(NET_DVR_SetDVRConfig(login->userId(), HC_SET_PIC_CONFIG, 2, &record, sizeof record));
+        }
+        EXPECT_EQ(c.stored, std::string(reinterpret_cast<const char*>(record.channelName),
+                                        strnlen(reinterpret_cast<const char*>(record.channelName), 32)))
+            << c.name;
+        OvSmsOsdOpt got = osdOpt("2");
+        ASSERT_EQ(0, hik::GetOsd(&got));
+        EXPECT_EQ(c.read, got.name) << c.name;
+    }
 }
 
 TEST_F(HikChannelConfigTest, OverlayFailures) {

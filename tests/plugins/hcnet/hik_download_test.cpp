@@ -10,6 +10,7 @@
 #include <ov/ovnexception.h>
 #include <pstest/stream_files.h>
 
+#include "file_size_limit.h"
 #include "hik_download.h"
 #include "rcd_fixture.h"
 
@@ -72,6 +73,24 @@ TEST_F(HikDownloadTest, FailureMarkGivesMinusOneAndLeavesThePositionAlone) {
     pos = 42.0f;
     EXPECT_EQ(-1, record.GetPos(pos));
     EXPECT_EQ(42.0f, pos);
+}
+
+TEST_F(HikDownloadTest, AFullDiskEndsTheDownloadAtOnceWithThePositionItReached) {
+    const std::string path = pstest::TempDir() + "/hik_download_full.ps";
+    const uint64_t total = 40 + 5 * (clip_.size() - 40);  // ten seconds of the two-second stream
+    const uint64_t limit = total * 6 / 10;
+    float pos = -1;
+    int32_t result = 0;
+    {
+        FileSizeLimit full(limit);
+        OvSmsDownloadByTimeOpt opt = Opt(path, At(10, 0, 0), At(10, 0, 10));
+        DownLoad record;
+        ASSERT_EQ(0, hik::DownloadByTime(&opt, record));
+        result = WaitDone(record, pos);
+    }
+    EXPECT_EQ(-1, result);
+    EXPECT_EQ(float(limit * 100 / total), pos) << "the host learns how far the file got";
+    EXPECT_EQ(limit, pstest::ReadFile(path).size());
 }
 
 TEST_F(HikDownloadTest, RefusedDownloads) {

@@ -120,11 +120,16 @@ TEST_F(HikPlaybackTest, SeekFailures) {
     ASSERT_EQ(2u, seeks.size());
     EXPECT_THAT(seeks[0], HasSubstr("2024-05-01 10:10:00 .. 2024-05-01 10:10:00"));
     EXPECT_THAT(seeks[1], HasSubstr("2024-05-01 10:00:00 .. 2024-05-01 10:10:00"));
-    // the new playback replaced the old even when its start failed quietly
+    // a restarted playback that does not start stands still, and the host
+    // hears so (quietly as a refusal, with a code as the vendor's error),
+    // while the new playback has replaced the old either way
     HikSim_ClearJournal();
     HikSim_FailNext("NET_DVR_PlayBackControl_V40", 0);
-    EXPECT_EQ(0, Control(record, 6, 20));
+    EXPECT_EQ(OV::OVSMS_PLAYBACK_REFUSED, Control(record, 6, 20));
     EXPECT_EQ(1u, Calls("NET_DVR_StopPlayBack").size());
+    HikSim_FailNext("NET_DVR_PlayBackControl_V40", 23);
+    EXPECT_THROW(Control(record, 6, 20), OV::ovnexception);
+    EXPECT_EQ(2u, Calls("NET_DVR_StopPlayBack").size());
 }
 
 TEST_F(HikPlaybackTest, PositionOfAnEmptyRangeIsAResult) {
@@ -149,6 +154,16 @@ TEST_F(HikPlaybackTest, ImpossibleDatesThrowBeforeAnyPlaybackIsOpened) {
         EXPECT_TRUE(record.Control.empty());
     }
     EXPECT_TRUE(Calls("NET_DVR_PlayBackByTime_V40").empty());
+}
+
+TEST_F(HikPlaybackTest, TheYearTenThousandIsADateTheRecorderJudges) {
+    // the device layer takes years up to 10000; this recorder knows none past
+    // 9999 and says so with its own error
+    PlayBack record;
+    EXPECT_THROW(Open({9999, 12, 31, 23, 0, 0}, {10000, 1, 1, 1, 0, 0}, record), OV::ovnexception);
+    const auto opened = Calls("NET_DVR_PlayBackByTime_V40");
+    ASSERT_EQ(1u, opened.size());
+    EXPECT_THAT(opened[0], HasSubstr("9999-12-31 23:00:00 .. 10000-01-01 01:00:00"));
 }
 
 TEST_F(HikPlaybackTest, RefusedPlaybacks) {

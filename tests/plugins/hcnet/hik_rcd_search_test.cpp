@@ -1,7 +1,10 @@
 // Record search: slot 6 (QueryRcd) and slot 10 (FindFile).
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include <boost/function/function_base.hpp>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -25,9 +28,8 @@ std::string Text(const OV::DevTime& b, const OV::DevTime& e, int64_t size) {
 
 class HikRcdSearchTest : public hiktest::RcdTest {
 protected:
-    std::vector<std::string> Query(const char* addr, const char* chan, OV::DevTime from, OV::DevTime to,
-                                   int32_t* result) {
-        std::vector<std::string> found;
+    // A search without a callback yet.
+    static OV::QueryRcdOpt QueryOpt(const char* addr, const char* chan, OV::DevTime from, OV::DevTime to) {
         OV::QueryRcdOpt opt;
         opt.type = "hik";
         opt.addr = addr;
@@ -36,6 +38,13 @@ protected:
         opt.chan = chan;
         opt.start = from;
         opt.end = to;
+        return opt;
+    }
+
+    std::vector<std::string> Query(const char* addr, const char* chan, OV::DevTime from, OV::DevTime to,
+                                   int32_t* result) {
+        std::vector<std::string> found;
+        OV::QueryRcdOpt opt = QueryOpt(addr, chan, from, to);
         opt.callback = [&found](OV::RcdInfo* info) {
             EXPECT_EQ(0, info->reserved);
             found.push_back(Text(info->start, info->end, info->size));
@@ -133,4 +142,47 @@ TEST_F(HikRcdSearchTest, FindFileFailures) {
     EXPECT_THROW(hik::FindFile(&opt, next), OV::ovnexception);
     OvSmsFindFileOpt wrong = FindOpt("10.2.0.1:8002", "wrong");
     EXPECT_THROW(hik::FindFile(&wrong, next), OV::ovnexception);
+}
+
+TEST_F(HikRcdSearchTest, AnEmptyCallbackIsCalledSoThatTheHostHearsItIsMissing) {
+    OV::QueryRcdOpt opt = QueryOpt("10.2.0.1:8002", "1", At(9, 0, 0), At(12, 0, 0));
+    // the core turns the function library's error into -3002 for the host
+    EXPECT_THROW(hik::QueryRcd(&opt), boost::bad_function_call);
+    EXPECT_EQ(1u, Calls("NET_DVR_FindClose_V30").size()) << "the search closes all the same";
+    opt.start = At(12, 0, 0);
+    opt.end = At(13, 0, 0);
+    EXPECT_EQ(0, hik::QueryRcd(&opt)) << "nothing found, nothing to call";
+}
+
+TEST_F(HikRcdSearchTest, SizesOfTwoGibibytesAndMoreAreReadUnsigned) {
+    const std::string device = R"({"host": "10.2.0.1", "port": 8004, "users": {"admin": "12345"},
+        "analogChannels": 1, "pacing": "fast", "channels": {"*": {"main": ")" +
+                               streamPath_ + R"(", "recordings": [
+            {"begin": "2024-06-01 00:00:00", "end": "2024-06-02 00:00:00"},
+            {"begin": "2024-06-03 00:00:00", "end": "2024-06-05 00:00:00"}]}}})";
+    ASSERT_EQ(0, HikSim_AddDevice(device.c_str())) << HikSim_LastMessage();
+    // a day is 43200 passes through the two-second stream; two days pass
+    // what the recorder's 32 bits hold, and it says the most they do
+    const uint64_t day = 40 + 43200 * uint64_t(clip_.size() - 40);
+    ASSERT_GT(day, uint64_t(INT32_MAX));
+    const std::vector<uint64_t> expected = {day, UINT32_MAX};
+
+    OV::QueryRcdOpt opt = QueryOpt("10.2.0.1:8004", "1", {2024, 6, 1, 0, 0, 0}, {2024, 6, 5, 0, 0, 0});
+    std::vector<uint64_t> sizes;
+    opt.callback = [&sizes](OV::RcdInfo* info) {
+        EXPECT_EQ(0, info->reserved);
+        sizes.push_back(uint32_t(info->size));
+    };
+    ASSERT_EQ(0, hik::QueryRcd(&opt));
+    EXPECT_EQ(expected, sizes);
+
+    OvSmsFindFileOpt find{"hik", "10.2.0.1:8004", "admin", "12345", "1", opt.start, opt.end};
+    OvSmsFindIter next;
+    ASSERT_EQ(0, hik::FindFile(&find, next));
+    sizes.clear();
+    OvSmsFindData data;
+    while (next(&data) == 0 && sizes.size() < 3) {
+        sizes.push_back(uint64_t(data.size));
+    }
+    EXPECT_EQ(expected, sizes);
 }

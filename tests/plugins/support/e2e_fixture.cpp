@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 namespace ovtest {
 
@@ -46,6 +47,12 @@ std::vector<std::string> pictureHashes(const std::string& file) {
         }
     }
     return hashes;
+}
+
+std::string decoderComplaints(const std::string& file) {
+    // the null muxer's own complaints about the stream's time stamps are not
+    // the decoder's
+    return run("ffmpeg -v error -i '" + file + "' -map 0:v:0 -f null - 2>&1 | grep '^\\[h264' || true");
 }
 
 std::vector<uint8_t> readBytes(const std::string& path) {
@@ -123,6 +130,38 @@ void PluginE2eTest::expectEveryPictureOfTheClip() {
     const std::vector<std::string> expected = pictureHashes(clip);
     EXPECT_EQ(std::size_t(pictures), expected.size());
     EXPECT_EQ(expected, pictureHashes(out));
+}
+
+void PluginE2eTest::download(const OV::DevTime& from, const OV::DevTime& to, const std::string& out) {
+    const boost::shared_ptr<VideoDevSDK> sdk = GetVideoDevSDK(chan_.type);
+    ASSERT_TRUE(sdk);
+    OvSmsDownloadByTimeOpt opt = {chan_.type, chan_.addr, chan_.user, chan_.passw, chan_.chan, from, to, out.c_str()};
+    DownLoad record;
+    ASSERT_EQ(0, sdk->DownloadByTime(&opt, record));
+    float percent = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (record.GetPos(percent) == 0 && percent < 100 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(100, percent) << out;
+}
+
+void PluginE2eTest::expectASearchWithoutACallbackIsAMissingOperation() {
+    OV::QueryRcdOpt query;
+    query.type = chan_.type;
+    query.addr = chan_.addr;
+    query.user = chan_.user;
+    query.passw = chan_.passw;
+    query.chan = chan_.chan;
+    // the day of the example recorders' recordings
+    query.start = OV::DevTime{2024, 5, 1, 0, 0, 0};
+    query.end = OV::DevTime{2024, 5, 2, 0, 0, 0};
+    try {
+        OV::QueryRcd(&query);
+        FAIL() << "no exception";
+    } catch (const OV::ovnexception& e) {
+        EXPECT_EQ(OV::OVN_NO_OPERATION, e.code());
+    }
 }
 
 }  // namespace ovtest

@@ -24,6 +24,9 @@ std::string run(const std::string& command);
 int frameCount(const std::string& file);
 // The MD5 of every decoded picture, in display order.
 std::vector<std::string> pictureHashes(const std::string& file);
+// What FFmpeg's H.264 decoder says is wrong with a file's pictures (a slice
+// whose parameter sets never came, say); "" when every picture decodes.
+std::string decoderComplaints(const std::string& file);
 std::vector<uint8_t> readBytes(const std::string& path);
 void saveBytes(const std::vector<uint8_t>& bytes, const std::string& path);
 
@@ -66,6 +69,12 @@ protected:
     // The H.264 channel of the clip gives every picture of the clip, at the
     // clip's times, as FFmpeg decodes them.
     void expectEveryPictureOfTheClip();
+    // Downloads a range of the clip's channel into `out` through the make's
+    // record, until its position says 100 (within two minutes).
+    void download(const OV::DevTime& from, const OV::DevTime& to, const std::string& out);
+    // A record search of the clip's channel without a callback finds
+    // recordings and reaches the host as a missing operation (-3002).
+    void expectASearchWithoutACallbackIsAMissingOperation();
 
     E2eMake make_;
     OV::ChanOpt chan_;

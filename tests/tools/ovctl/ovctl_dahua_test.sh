@@ -70,12 +70,13 @@ pictures "$work/pass.dhav.ts" >"$work/pass.md5"
 expect_eq "pictures of the source clip" "$(wc -l <"$work/clip.md5")" 100
 cmp "$work/clip.md5" "$work/pass.md5" || fail "the downloaded pictures differ from the clip's"
 
-# a range across passes of the clip: its duration, and the device's bytes
-# for it (what a playback of the range sends)
+# a range across passes of the clip that starts between key frames (one every
+# 2 s): it begins at the key frame before, so it lasts 7 s and holds the
+# device's bytes from there (what a playback from there sends)
 "$ovctl" download "${device[@]}" --chan 2 --from "2024-05-01 10:00:03" --to "2024-05-01 10:00:09" \
   --out "$work/part.dhav" >/dev/null
-expect_duration "$work/part.dhav" 6
-"$ovctl" playback "${device[@]}" --chan 2 --from "2024-05-01 10:00:03" --to "2024-05-01 10:00:09" \
+expect_duration "$work/part.dhav" 7
+"$ovctl" playback "${device[@]}" --chan 2 --from "2024-05-01 10:00:02" --to "2024-05-01 10:00:09" \
   --raw "$work/part.played" >"$work/played.txt" || fail "playback --raw: $(cat "$work/played.txt")"
 cmp "$work/part.dhav" "$work/part.played" || fail "the download differs from the recorder's bytes of the range"
 j=$(journal_of)

@@ -53,9 +53,10 @@ pictures "$work/pass.ps" >"$work/pass.md5"
 expect_eq "pictures of the source clip" "$(wc -l <"$work/clip.md5")" 100
 cmp "$work/clip.md5" "$work/pass.md5" || fail "the downloaded pictures differ from the clip's"
 
+# a range that starts between key pictures (one every 2 s) begins at the one before
 "$ovctl" download "${device[@]}" --from "2024-05-01 10:00:01" --to "2024-05-01 10:00:03" \
   --out "$work/part.ps" >/dev/null
-expect_duration "$work/part.ps" 2
+expect_duration "$work/part.ps" 3
 
 # --- playback: the recorder's stream of a range to a file, then into a window
 "$ovctl" playback "${device[@]}" --from "2024-05-01 10:00:00" --to "2024-05-01 10:00:04" \

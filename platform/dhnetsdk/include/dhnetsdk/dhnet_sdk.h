@@ -83,8 +83,9 @@ DHNET_API int32_t CLIENT_MakeKeyFrame(int32_t loginId, int32_t channel, int32_t 
 
 /* ---- Recordings: search, playback and download by time ---- */
 
-#define DH_ERR_NO_RECORD 0x80000018u /* the range holds no recording */
-#define DH_ERR_FILE 0x80000013u      /* a local file cannot be created */
+#define DH_ERR_NO_RECORD 0x80000018u  /* the range holds no recording */
+#define DH_ERR_FILE 0x80000013u       /* a local file cannot be created */
+#define DH_ERR_WRITE_FILE 0x8000014Du /* a download's file refused its bytes */
 
 /* Recorder time, its local clock without time zone. */
 typedef struct DhTime {
@@ -149,8 +150,10 @@ DHNET_API int32_t CLIENT_GetPlayBackOsdTime(int32_t playHandle, DhTime* shown, D
    kind. */
 DHNET_API int32_t CLIENT_DownloadByTime(int32_t loginId, int32_t channel, int32_t recordType, const DhTime* begin,
                                         const DhTime* end, const char* path, DhPosCallback onPos, void* user);
-/* total in bytes, done in KiB; done equals total once the file is complete. */
-DHNET_API int32_t CLIENT_GetDownloadPos(int32_t downloadHandle, int32_t* total, int32_t* done);
+/* total in bytes (0xFFFFFFFF for 4 GiB and more), done in KiB; done equals
+   total once the file is complete. After a write to the file failed it
+   fails with DH_ERR_WRITE_FILE (once the position it ended at was given). */
+DHNET_API int32_t CLIENT_GetDownloadPos(int32_t downloadHandle, uint32_t* total, uint32_t* done);
 /* Returns once the file is closed. */
 DHNET_API int32_t CLIENT_StopDownload(int32_t downloadHandle);
 

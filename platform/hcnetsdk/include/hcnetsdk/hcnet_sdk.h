@@ -119,7 +119,7 @@ typedef struct HcFindData {
     char fileName[100];  /* 0: NUL-terminated */
     HcTime begin;        /* 100 */
     HcTime end;          /* 124 */
-    uint32_t fileSize;   /* 148: bytes, the low 32 bits */
+    uint32_t fileSize;   /* 148: bytes; 0xFFFFFFFF for 4 GiB and more */
     uint8_t reserved[8]; /* 152 */
 } HcFindData;
 

@@ -2,18 +2,19 @@
 
 #include <cstdint>
 
-#include <boost/date_time/posix_time/posix_time_types.hpp>
-
 #include <ov/contracts.h>
 
 namespace OV {
 namespace pluginkit {
 
-// The time as a calendar value. An impossible date (day outside 1-31 or not in
-// its month, month outside 1-12, year outside 1400-10000) throws an
-// std::out_of_range; clock fields are taken as they come.
-boost::posix_time::ptime ToPtime(const OV::DevTime& time);
-OV::DevTime ToDevTime(const boost::posix_time::ptime& time);
+// Seconds of the device's local clock, 0 at 1970-01-01 00:00:00, on the
+// proleptic Gregorian calendar. The device layer takes years 1400 to 10000,
+// one more than the usual date libraries know, so the arithmetic is our own.
+// An impossible date (day outside 1-31 or not in its month, month outside
+// 1-12, year outside 1400-10000) throws an std::out_of_range saying which
+// field; clock fields are taken as they come, so 23:59:60 is the next day.
+int64_t ToSeconds(const OV::DevTime& time);
+OV::DevTime FromSeconds(int64_t seconds);
 
 // A vendor's time record of six unsigned fields named as the DevTime's, filled
 // field by field without checking: the recorder judges the times it is given.

@@ -32,12 +32,20 @@ public:
     void stop();
 
     uint64_t total() const;
-    // Bytes written so far.
+    // Bytes the file took so far: a write the file refuses (a full disk)
+    // ends the download at once, with the bytes it took before.
     uint64_t written() const;
     // True once every byte is written and the file closed.
     bool complete() const;
     // True after a failed write or a broken transfer (not after a stop).
     bool failed() const;
+
+    // What a position query tells a host. A failed download is told as still
+    // running, with the bytes it ended at, once more before it is told as
+    // failed: a host that polls learns how far it got, which it would
+    // otherwise only know from a query before the failure.
+    enum class Report { Running, Complete, Failed };
+    Report report();
 
 private:
     struct State;

@@ -38,8 +38,9 @@ public:
     struct Unit {
         const uint8_t* data;  // the unit as the file holds it
         std::size_t size;
-        int64_t atMs;    // recorder time the unit is due, ms
-        int64_t passMs;  // how far the passes through the file before this one moved its clock
+        int64_t atMs;      // recorder time the unit is due, ms
+        int64_t passMs;    // how far the passes through the file before this one moved its clock
+        std::size_t span;  // which of the range's recordings holds it, counted from 0
     };
     // Whether unit `index` of a stream is one a picture can start from.
     typedef std::function<bool(const PacedStream& stream, std::size_t index)> KeyUnit;
@@ -58,6 +59,10 @@ public:
     // The same range from `atMs` on (clamped into it), starting at the last
     // key unit at or before that point, so that the first picture decodes.
     RangeWalk from(int64_t atMs, KeyUnit key) const;
+    // Bytes of the units still to come. Passes through a file that lie
+    // wholly inside the range count without being walked, so that sizing a
+    // recording of days takes no longer than one of minutes.
+    uint64_t bytes() const;
 
 private:
     // Only the spans the range touches.
