@@ -60,7 +60,7 @@ struct RcdChanOpt : ChanOpt {
 struct RcdInfo {
     DevTime start;
     DevTime end;
-    int32_t size;      // bytes, as the device reports it
+    int32_t size;      // bytes: the device's unsigned 32-bit size, read as uint32_t
     int32_t reserved;  // 0
 };
 
