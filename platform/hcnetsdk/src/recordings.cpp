@@ -45,7 +45,7 @@ bool RangeCursor::next(Block& block) {
     if (!packed) {
         return true;
     }
-    const int64_t fileClockMs = packTimeMs(unit.data);
+    const int64_t fileClockMs = int64_t(mpegps::clockMs(mpegps::scrBase(unit.data)));
     if (shiftPending_) {
         shiftPending_ = false;
         spanShiftMs_ = lastClockMs_ + stepMs_ - (fileClockMs + unit.passMs);
