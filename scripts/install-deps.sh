@@ -17,6 +17,8 @@ packages=(
   libturbojpeg0-dev libjpeg62-turbo-dev libjpeg-turbo-progs
   libx11-dev libxext-dev libpango1.0-dev libcairo2-dev libpng-dev
   fonts-wqy-zenhei xvfb xauth ffmpeg
+  # H.265: x265 for the test streams; GStreamer's program-stream demuxer as a judge
+  libx265-dev gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-bad
   # benchmark references
   libspdlog-dev
 )
