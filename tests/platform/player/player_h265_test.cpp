@@ -80,12 +80,8 @@ TEST(PlayerH265Test, FilesPlaySeekAndCapture) {
         EXPECT_EQ(uint64_t(kClipPictures - 1) * 40, player.playedTimeMs());
 
         ASSERT_TRUE(player.play(0));
-        ASSERT_TRUE(player.pause(true));
-        const int64_t before = player.stats().picturesShown;
-        ASSERT_TRUE(player.setPlayPosition(0.5));
-        ASSERT_TRUE(waitUntil([&] { return player.stats().picturesShown == before + 1; }));
         ovplay::JpegPicture jpeg;
-        ASSERT_TRUE(player.captureJpeg(&jpeg));
+        ASSERT_TRUE(playertest::captureAfterSeekToMiddle(player, &jpeg));
         const double got =
             playertest::jpegPsnr(jpeg.bytes, units(), kClipPictures / 2, kClipWidth, kClipHeight, AV_CODEC_ID_HEVC);
         RecordProperty(std::string("psnr ") + f.name, std::to_string(got));

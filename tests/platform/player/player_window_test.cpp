@@ -142,12 +142,8 @@ TEST(PlayerJpegTest, JpegDecodedByDjpegMatchesFfmpegsDecode) {
     ovplay::Player player;
     ASSERT_TRUE(player.openFile(file.path()));
     ASSERT_TRUE(player.play(0));
-    ASSERT_TRUE(player.pause(true));
-    const int64_t before = player.stats().picturesShown;
-    ASSERT_TRUE(player.setPlayPosition(0.5));
-    ASSERT_TRUE(waitUntil([&] { return player.stats().picturesShown == before + 1; }));
     ovplay::JpegPicture jpeg;
-    ASSERT_TRUE(player.captureJpeg(&jpeg));
+    ASSERT_TRUE(playertest::captureAfterSeekToMiddle(player, &jpeg));
     const double got = playertest::jpegPsnr(jpeg.bytes, clipUnits(), kClipPictures / 2, kClipWidth, kClipHeight);
     RecordProperty("psnr", std::to_string(got));
     EXPECT_GT(got, 35.0) << got << " dB";
