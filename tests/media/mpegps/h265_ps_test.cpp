@@ -154,6 +154,7 @@ TEST(H265ProgramStreamTest, FlushHandsEachPictureOutAtOnce) {
         EXPECT_EQ(1, demux.Flush());
         ASSERT_EQ(i + 1, recorder.got.size());
         EXPECT_EQ(units[i].bytes, recorder.got.back().data);
+        EXPECT_EQ(0x24, demux.VideoStreamType());
     }
 }
 

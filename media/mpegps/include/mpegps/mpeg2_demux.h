@@ -87,6 +87,11 @@ public:
     // stream. 1 when frames were handed out, 0 when none were, -1 when the
     // callback raised an error (the frames stay pending for a further call).
     int32_t EndOfInput();
+    // Stream type of the first entry of the last stream map (0x1B H.264,
+    // 0x24 H.265; 0 before any): the codec of the frames handed out, also of
+    // those whose packs carry no map. Inside the callback, that of the frame
+    // handed out.
+    uint8_t VideoStreamType() const { return videoType_; }
 
 private:
     enum class ScanMode { Ordinary, PieceEnd, InputEnd };
