@@ -21,7 +21,6 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include <ov/player/player.h>
 #include <pstest/media_sample.h>
 
 #include <pstest/ps_builder.h>
@@ -232,18 +231,6 @@ inline bool waitUntil(const std::function<bool()>& done) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return done();
-}
-
-// Pauses a port that plays a file, seeks to the middle (the key picture at or
-// before it) and captures the picture the seek shows; false when any step
-// fails or the picture does not come.
-inline bool captureAfterSeekToMiddle(ovplay::Player& player, ovplay::JpegPicture* jpeg) {
-    if (!player.pause(true)) {
-        return false;
-    }
-    const int64_t before = player.stats().picturesShown;
-    return player.setPlayPosition(0.5) && waitUntil([&] { return player.stats().picturesShown == before + 1; }) &&
-           player.captureJpeg(jpeg);
 }
 
 }  // namespace playertest

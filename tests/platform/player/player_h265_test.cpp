@@ -12,6 +12,7 @@
 #include <dhav/dhav_frame.h>
 #include <mpegps/ps_muxer.h>
 
+#include "player_capture.h"
 #include "player_clip.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include <ov/window/top_window.h>
 #include <ov/window/window_capture.h>
 
+#include "player_capture.h"
 #include "player_clip.h"
 #include "x_test_env.h"
 
