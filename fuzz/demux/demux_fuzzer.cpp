@@ -49,13 +49,13 @@ Digest run(const uint8_t* data, size_t size, uint32_t chunkSeed, uint32_t failEv
             std::abort();  // valid arguments never fail
         }
     });
-    // the end of the input hands the last pack out; a failing receiver gets
-    // it again at the next call
+    // the end of the input hands the last pack out; a receiver that fails
+    // now and then gets it at a later call, one that always fails never does
     int32_t ended = -1;
-    for (int attempt = 0; attempt < 8 && ended < 0; ++attempt) {
+    for (int attempt = 0; attempt < 1000 && ended < 0; ++attempt) {
         ended = demux.EndOfInput();
     }
-    if (ended < 0) {
+    if (ended < 0 && failEvery != 1) {
         std::abort();
     }
     return digest;

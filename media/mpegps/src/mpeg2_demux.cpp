@@ -23,6 +23,13 @@ const size_t kNone = mpegps::detail::kNoStartCode;
 // At the end of the input so far, the shortest tail looked at: every fixed
 // header field a unit's handling reads lies within it.
 const size_t kShortestTail = 14;
+// At the end of the input the fields of a unit cut short may lie past it:
+// padding that holds no start code is put behind the input for the scan, so
+// every unit down to a bare start code is looked at. A unit shorter than its
+// fields reads padding, as a unit cut short is damage anyway.
+const uint8_t kEndPadding[kShortestTail] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                            0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+const size_t kShortestUnit = 4;
 
 const int32_t kInputCapacity = 262144;
 const int32_t kOutputCapacity = 10240;
@@ -169,8 +176,18 @@ int32_t CMpeg2Demux::EndOfInput() {
 int32_t CMpeg2Demux::scanToEnd(ScanMode mode, const char* failure) {
     size_t consumed = 0;
     int32_t result = 0;
+    bool padded = false;
     try {
-        scan(input_.unread(), size_t(input_.unreadSize()), consumed, mode);
+        const size_t count = size_t(input_.unreadSize());
+        if (mode == ScanMode::InputEnd) {
+            input_.append(kEndPadding, int32_t(sizeof kEndPadding));
+            padded = true;
+        }
+        scan(input_.unread(), count, consumed, mode);
+        if (padded) {
+            input_.trim(int32_t(sizeof kEndPadding));
+            padded = false;
+        }
         input_.consume(int32_t(consumed));
         consumed = 0;
         const bool whole = mode == ScanMode::InputEnd || input_.unreadSize() == 0;
@@ -180,6 +197,9 @@ int32_t CMpeg2Demux::scanToEnd(ScanMode mode, const char* failure) {
         }
     } catch (...) {
         say(failure);
+        if (padded) {
+            input_.trim(int32_t(sizeof kEndPadding));
+        }
         input_.consume(int32_t(consumed));
         result = -1;
     }
@@ -219,7 +239,7 @@ void CMpeg2Demux::scan(const uint8_t* bytes, size_t count, size_t& consumed, Sca
     };
     for (;;) {
         const size_t remaining = count - pos;
-        if (atEnd ? remaining < kShortestTail : remaining <= kLookahead) {
+        if (inputEnded ? remaining < kShortestUnit : atEnd ? remaining < kShortestTail : remaining <= kLookahead) {
             need_ = kLookahead + 1;
             break;
         }
