@@ -1,5 +1,8 @@
 // The player engine against FFmpeg, measured in the same run:
 //
+// Parts 1 and 2 run for H.264 and for H.265 sources (the codec comes from the
+// stream's map), part 3 for H.264.
+//
 // 1. Decode of a 1080p25 recorder stream through the engine with drawing off,
 //    as fast as it goes (a live port fed the whole stream), against
 //    `ffmpeg -threads 1 -i same.ps -f null -`: CPU time per picture of each
@@ -31,6 +34,8 @@
 #include <thread>
 #include <vector>
 
+#include <mpegps/pack_scanner.h>
+#include <mpegps/stream_header.h>
 #include <ov/player/player.h>
 #include <ov/window/display.h>
 #include <ov/window/top_window.h>
@@ -70,33 +75,40 @@ struct Recording {
 
 Recording splitPacks(const std::vector<uint8_t>& file) {
     Recording r;
-    if (file.size() < 40) {
+    if (!mpegps::startsWithStreamHeader(file.data(), file.size())) {
         return r;
     }
-    r.header.assign(file.begin(), file.begin() + 40);
-    std::size_t start = 40;
-    for (std::size_t i = 41; i + 4 <= file.size(); ++i) {
-        if (file[i] == 0 && file[i + 1] == 0 && file[i + 2] == 1 && file[i + 3] == 0xBA) {
-            r.pictures.emplace_back(file.begin() + std::ptrdiff_t(start), file.begin() + std::ptrdiff_t(i));
-            start = i;
-        }
+    r.header.assign(file.begin(), file.begin() + mpegps::kStreamHeaderBytes);
+    std::vector<std::size_t> starts;
+    mpegps::PackScanner scanner([&starts](const mpegps::PackInfo& pack) { starts.push_back(pack.offset); });
+    scanner.feed(file.data() + r.header.size(), file.size() - r.header.size());
+    scanner.end();
+    starts.push_back(file.size() - r.header.size());
+    for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
+        const auto body = file.begin() + std::ptrdiff_t(r.header.size());
+        r.pictures.emplace_back(body + std::ptrdiff_t(starts[i]), body + std::ptrdiff_t(starts[i + 1]));
     }
-    r.pictures.emplace_back(file.begin() + std::ptrdiff_t(start), file.end());
     return r;
 }
 
-// testsrc2 of the size and length asked for, encoded and packed; empty path on failure.
-std::string makeSource(const std::string& folder, const std::string& size, int seconds) {
-    const std::string mp4 = folder + "/src" + size + ".mp4";
-    const std::string ps = folder + "/src" + size + ".ps";
-    if (runForCpu({"ffmpeg",   "-hide_banner", "-nostdin",
-                   "-v",       "error",        "-f",
-                   "lavfi",    "-i",           "testsrc2=size=" + size + ":rate=25:duration=" + std::to_string(seconds),
-                   "-c:v",     "libx264",      "-preset",
-                   "veryfast", "-bf",          "0",
-                   "-g",       "50",           "-pix_fmt",
-                   "yuv420p",  "-y",           mp4}) < 0 ||
-        runForCpu({OV_HIKPS_PACK, mp4, ps}) < 0) {
+// testsrc2 of the size and length asked for, encoded with `encoder`
+// (libx264 or libx265) and packed; empty path on failure.
+std::string makeSource(const std::string& folder, const std::string& size, int seconds, const std::string& encoder) {
+    const std::string mp4 = folder + "/src" + size + encoder + ".mp4";
+    const std::string ps = folder + "/src" + size + encoder + ".ps";
+    std::vector<std::string> command = {
+        "ffmpeg",   "-hide_banner", "-nostdin",
+        "-v",       "error",        "-f",
+        "lavfi",    "-i",           "testsrc2=size=" + size + ":rate=25:duration=" + std::to_string(seconds),
+        "-c:v",     encoder,        "-preset",
+        "veryfast", "-bf",          "0",
+        "-g",       "50",           "-pix_fmt",
+        "yuv420p"};
+    if (encoder == "libx265") {
+        command.insert(command.end(), {"-x265-params", "log-level=error"});
+    }
+    command.insert(command.end(), {"-y", mp4});
+    if (runForCpu(command) < 0 || runForCpu({OV_HIKPS_PACK, mp4, ps}) < 0) {
         return std::string();
     }
     std::remove(mp4.c_str());
@@ -240,66 +252,47 @@ double percentile(std::vector<double> v, double q) {
     return v[std::min(v.size() - 1, std::size_t(q * double(v.size() - 1) + 0.5))];
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const ovbench::ChannelBenchArgs args = ovbench::parseChannelBenchArgs(argc, argv, {8, 20, 2});
-    const int seconds = args.seconds;
-    const int maxChannels = args.maxChannels;
-    const int tries = args.tries;
-    if (!ovwin::displayAvailable()) {
-        std::fprintf(stderr, "player_bench: no X display (run under xvfb-run)\n");
-        return 1;
-    }
-    char folder[] = "/tmp/player_bench_XXXXXX";
-    if (!mkdtemp(folder)) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const std::string hd = makeSource(folder, "1920x1080", 10);
-    const std::string sd = makeSource(folder, "1280x720", 10);
-    if (hd.empty() || sd.empty()) {
-        std::fprintf(stderr, "player_bench: ffmpeg or hikps_pack could not make the sources\n");
-        return 1;
-    }
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    double load[3] = {0, 0, 0};
-    getloadavg(load, 3);
-    std::printf("player_bench: %u processors, load average %.2f at the start\n", cores, load[0]);
-
-    // 1. decode only, as fast as it goes
+// 1. Decode only, as fast as it goes, against ffmpeg -threads 1.
+bool decodeRatio(const char* codec, const std::string& hd) {
     long pictures = 0;
     const double ours = engineDecodeCpu(readFile(hd), &pictures);
     const double ffmpeg =
         runForCpu({"ffmpeg", "-hide_banner", "-nostdin", "-v", "error", "-threads", "1", "-i", hd, "-f", "null", "-"});
     if (ours <= 0 || ffmpeg <= 0 || pictures <= 0) {
-        std::fprintf(stderr, "player_bench: the decode run failed\n");
-        return 1;
+        std::fprintf(stderr, "player_bench: the %s decode run failed\n", codec);
+        return false;
     }
     const double ratio = ours / ffmpeg;
     std::printf(
-        "1080p25 decode, drawing off: ours %.2f ms/picture (%ld pictures)  ffmpeg -threads 1 %.2f ms/picture  "
+        "1080p25 %s decode, drawing off: ours %.2f ms/picture (%ld pictures)  ffmpeg -threads 1 %.2f ms/picture  "
         "ratio %.2f (target <= %.1f) %s\n",
-        ours * 1000 / double(pictures), pictures, ffmpeg * 1000 / double(pictures), ratio, kTargetRatio,
+        codec, ours * 1000 / double(pictures), pictures, ffmpeg * 1000 / double(pictures), ratio, kTargetRatio,
         ratio <= kTargetRatio ? "ok" : "MISSED");
     std::fflush(stdout);
+    return true;
+}
 
-    // 2. live 720p25 channels into windows of their own
-    const Recording sdStream = splitPacks(readFile(sd));
-    const ChannelsRun decodeOnly = runChannels(sdStream, 1, seconds, false);
+// 2. Live 720p25 channels into windows of their own.
+bool countChannels(const char* codec, const Recording& sdStream, const ovbench::ChannelBenchArgs& args) {
+    if (sdStream.pictures.empty()) {
+        std::fprintf(stderr, "player_bench: no %s pictures to feed\n", codec);
+        return false;
+    }
+    double load[3] = {0, 0, 0};
+    const ChannelsRun decodeOnly = runChannels(sdStream, 1, args.seconds, false);
     const double decodeCpu = decodeOnly.cpu / decodeOnly.windowSeconds;
     int best = 0;
     double bestCpu = 0;
-    for (int n = 2; n <= maxChannels; n += 2) {
+    for (int n = 2; n <= args.maxChannels; n += 2) {
         bool kept = false;
-        for (int t = 0; t < tries && !kept; ++t) {
+        for (int t = 0; t < args.tries && !kept; ++t) {
             getloadavg(load, 3);
-            const ChannelsRun run = runChannels(sdStream, n, seconds, true);
+            const ChannelsRun run = runChannels(sdStream, n, args.seconds, true);
             const double perChannel = run.cpu / run.windowSeconds / n;
             std::printf(
-                "  %2d channels drawn: slowest %.1f fps, CPU %.0f%% of a processor each (load average "
+                "  %2d %s channels drawn: slowest %.1f fps, CPU %.0f%% of a processor each (load average "
                 "before %.2f)\n",
-                n, run.minFps, perChannel * 100, load[0]);
+                n, codec, run.minFps, perChannel * 100, load[0]);
             std::fflush(stdout);
             kept = run.minFps >= kFps - 0.5;
             if (kept) {
@@ -312,11 +305,51 @@ int main(int argc, char** argv) {
         best = n;
     }
     std::printf(
-        "720p25 channels drawn at 25 fps: %d (target %d) %s;  CPU per channel %.0f%% drawn, %.0f%% decode "
+        "720p25 %s channels drawn at 25 fps: %d (target %d) %s;  CPU per channel %.0f%% drawn, %.0f%% decode "
         "only, ratio %.2f\n",
-        best, kTargetChannels, best >= kTargetChannels ? "ok" : "MISSED", bestCpu * 100, decodeCpu * 100,
+        codec, best, kTargetChannels, best >= kTargetChannels ? "ok" : "MISSED", bestCpu * 100, decodeCpu * 100,
         decodeCpu > 0 ? bestCpu / decodeCpu : 0.0);
     std::fflush(stdout);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const ovbench::ChannelBenchArgs args = ovbench::parseChannelBenchArgs(argc, argv, {8, 20, 2});
+    const int seconds = args.seconds;
+    if (!ovwin::displayAvailable()) {
+        std::fprintf(stderr, "player_bench: no X display (run under xvfb-run)\n");
+        return 1;
+    }
+    char folder[] = "/tmp/player_bench_XXXXXX";
+    if (!mkdtemp(folder)) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    std::vector<std::string> made;
+    for (const char* encoder : {"libx264", "libx265"}) {
+        for (const char* size : {"1920x1080", "1280x720"}) {
+            made.push_back(makeSource(folder, size, 10, encoder));
+            if (made.back().empty()) {
+                std::fprintf(stderr, "player_bench: ffmpeg or hikps_pack could not make the sources\n");
+                return 1;
+            }
+        }
+    }
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    double load[3] = {0, 0, 0};
+    getloadavg(load, 3);
+    std::printf("player_bench: %u processors, load average %.2f at the start\n", cores, load[0]);
+
+    const char* codecs[] = {"H.264", "H.265"};
+    for (int c = 0; c < 2; ++c) {
+        if (!decodeRatio(codecs[c], made[std::size_t(2 * c)]) ||
+            !countChannels(codecs[c], splitPacks(readFile(made[std::size_t(2 * c + 1)])), args)) {
+            return 1;
+        }
+    }
+    const Recording sdStream = splitPacks(readFile(made[1]));
 
     // 3. live latency
     const std::vector<double> ms = latencies(sdStream, seconds);
@@ -326,8 +359,9 @@ int main(int argc, char** argv) {
         "%.0f ms, median ratio %.2f (target <= 1) %s\n",
         ms.size(), seconds * int(kFps), median, percentile(ms, 0.99), kFrameMs, median / kFrameMs,
         median <= kFrameMs ? "ok" : "MISSED");
-    std::remove(hd.c_str());
-    std::remove(sd.c_str());
+    for (const std::string& path : made) {
+        std::remove(path.c_str());
+    }
     rmdir(folder);
     return 0;
 }

@@ -107,9 +107,9 @@ int32_t append(const void* data, int32_t length, const PsFrameInfo*, void* user)
     return 0;
 }
 
-std::vector<uint8_t> hikStream(const std::vector<pstest::AccessUnit>& units) {
+std::vector<uint8_t> hikStream(const std::vector<pstest::AccessUnit>& units, int kind = PS_MUXER_HIK) {
     std::vector<uint8_t> stream;
-    IPsmuxer* muxer = CreatePsMuxer(append, &stream, 0);
+    IPsmuxer* muxer = CreatePsMuxer(append, &stream, kind);
     PsFrameInfo info = {};
     for (const auto& unit : units) {
         info.timestampMs = unit.ptsMs;
@@ -294,5 +294,18 @@ int main(int argc, char** argv) {
     benchDemux("HikPSMuxer", hik, bytes + units.size() * 8, repeats);
     benchDemux("FFmpeg", ffmpeg, bytes, repeats);
     benchMux(units, repeats);
+
+    // H.265: the demultiplexer cuts access units by their NAL units, FFmpeg's
+    // demuxer hands the stream to its HEVC parser
+    wanted.encoder = "libx265";
+    wanted.frames = seconds * 25 / 2;
+    std::printf("\nEncoding %d s of 720p25 with libx265 ultrafast at 4 Mbit/s...\n", seconds / 2);
+    std::fflush(stdout);
+    const auto hevc = pstest::encodeVideo(wanted);
+    size_t hevcBytes = 0;
+    for (const auto& unit : hevc) {
+        hevcBytes += unit.bytes.size();
+    }
+    benchDemux("HikPSMuxer H.265", hikStream(hevc, PS_MUXER_HIK_H265), hevcBytes + hevc.size() * 8, repeats);
     return 0;
 }

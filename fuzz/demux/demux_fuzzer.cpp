@@ -4,28 +4,23 @@
 // checks that a receiver that never fails gets the same frames whatever the
 // chunking.
 //
-// Seeds (fuzz/corpus/demux): a short x264 stream through the Hik muxer, and
-// FFmpeg's "vob" muxer output of testsrc with mp2 audio, each behind the two
-// control bytes, reduced with -merge=1.
+// Seeds (fuzz/corpus/demux): a short x264 stream through the Hik muxer,
+// FFmpeg's "vob" muxer output of testsrc with mp2 audio, reduced with
+// -merge=1, and five pictures of 64x64 testsrc from libx265 through hikps_pack
+// (H.265, cut into access units), each behind the two control bytes.
 
 #include <mpegps/mpeg2_demux.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 #include <vector>
 
+#include "../support/stream_digest.h"
+
 namespace {
 
-struct Digest {
-    uint64_t hash = 1469598103934665603ull;
-    size_t frames = 0;
-    void add(uint64_t value) {
-        hash ^= value;
-        hash *= 1099511628211ull;
-    }
-};
+using fuzzsupport::Digest;
 
 // Runs the stream through a demultiplexer; chunkSeed 0 feeds it whole.
 Digest run(const uint8_t* data, size_t size, uint32_t chunkSeed, uint32_t failEvery) {
@@ -46,29 +41,21 @@ Digest run(const uint8_t* data, size_t size, uint32_t chunkSeed, uint32_t failEv
         digest.add(id);
         digest.add(timeMs);
         digest.add(uint64_t(flag));
-        ++digest.frames;
+        ++digest.items;
         return 0;
     });
-    uint32_t state = chunkSeed;
-    size_t at = 0;
-    while (at < size) {
-        size_t chunk = size - at;
-        if (chunkSeed != 0) {
-            state = state * 1103515245u + 12345u;
-            chunk = std::min<size_t>(chunk, 1 + (state >> 16) % 300);
-        }
-        if (demux.AddData(data + at, int32_t(chunk)) != 0) {
+    fuzzsupport::inPieces(data, size, chunkSeed, [&demux](const uint8_t* piece, size_t count) {
+        if (demux.AddData(piece, int32_t(count)) != 0) {
             std::abort();  // valid arguments never fail
         }
-        at += chunk;
-    }
-    // the end of the input hands the last pack out; a failing receiver gets
-    // it again at the next call
+    });
+    // the end of the input hands the last pack out; a receiver that fails
+    // now and then gets it at a later call, one that always fails never does
     int32_t ended = -1;
-    for (int attempt = 0; attempt < 8 && ended < 0; ++attempt) {
+    for (int attempt = 0; attempt < 1000 && ended < 0; ++attempt) {
         ended = demux.EndOfInput();
     }
-    if (ended < 0) {
+    if (ended < 0 && failEvery != 1) {
         std::abort();
     }
     return digest;
@@ -85,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Digest whole = run(data + 2, size - 2, 0, failEvery);
     if (failEvery == 0) {
         const Digest chunked = run(data + 2, size - 2, chunkSeed | 1, 0);
-        if (whole.hash != chunked.hash || whole.frames != chunked.frames) {
+        if (!(whole == chunked)) {
             std::abort();  // the chunking changed what came out
         }
     }

@@ -8,27 +8,21 @@
 
 #include <mpegps/pack_scanner.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
+#include "../support/stream_digest.h"
+
 namespace {
 
-struct Digest {
-    uint64_t hash = 1469598103934665603ull;
-    uint64_t packs = 0;
-    void add(uint64_t value) {
-        hash ^= value;
-        hash *= 1099511628211ull;
-    }
-};
+using fuzzsupport::Digest;
 
 // pieceSeed 0 feeds the stream whole.
 Digest run(const uint8_t* data, size_t size, uint32_t pieceSeed) {
     Digest digest;
     uint64_t lastOffset = 0;
     mpegps::PackScanner scanner([&](const mpegps::PackInfo& pack) {
-        if (pack.offset >= size || (digest.packs > 0 && pack.offset <= lastOffset)) {
+        if (pack.offset >= size || (digest.items > 0 && pack.offset <= lastOffset)) {
             std::abort();  // packs lie inside the input, in order
         }
         lastOffset = pack.offset;
@@ -36,24 +30,16 @@ Digest run(const uint8_t* data, size_t size, uint32_t pieceSeed) {
         digest.add(pack.scr);
         digest.add(pack.key);
         digest.add(pack.mapStreamType);
-        ++digest.packs;
+        ++digest.items;
     });
-    uint32_t state = pieceSeed;
-    size_t at = 0;
-    while (at < size) {
-        size_t piece = size - at;
-        if (pieceSeed != 0) {
-            state = state * 1103515245u + 12345u;
-            piece = std::min<size_t>(piece, 1 + (state >> 16) % 300);
-        }
-        scanner.feed(data + at, piece);
+    fuzzsupport::inPieces(data, size, pieceSeed, [&scanner](const uint8_t* piece, size_t count) {
+        scanner.feed(piece, count);
         if (scanner.held() > mpegps::PackScanner::kMaxHeldBytes) {
             std::abort();
         }
-        at += piece;
-    }
+    });
     scanner.end();
-    if (scanner.packs() != digest.packs || scanner.held() != 0) {
+    if (scanner.packs() != digest.items || scanner.held() != 0) {
         std::abort();
     }
     return digest;
@@ -67,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const Digest whole = run(data + 2, size - 2, 0);
     const Digest pieces = run(data + 2, size - 2, data[0] | 1u);
-    if (whole.hash != pieces.hash || whole.packs != pieces.packs) {
+    if (!(whole == pieces)) {
         std::abort();  // the pieces changed what was found
     }
     return 0;

@@ -1,12 +1,16 @@
-// The muxers on arbitrary frames. Input: one byte choosing the muxer kind and
-// whether frames get an SPS start in front (to steer into the SPS reader),
-// then frames, each as a 16-bit big-endian length and its bytes. Every
-// output must be a well-formed pack, and the Hik muxer's output must come
-// back through the demultiplexer as the PES payloads it wrote.
+// The muxers on arbitrary frames. Input: one byte choosing the muxer kind (its
+// low seven bits modulo 5: H.264, H.265 and MPEG-4) and whether frames get an
+// SPS start in front (to steer into the SPS readers), then frames, each as a
+// 16-bit big-endian length and its bytes. Every output must be a well-formed
+// pack, and the Hik muxers' output must come back through the demultiplexer
+// as the PES payloads they wrote (H.264 frame by frame; H.265 cut into access
+// units, so as one stream).
 //
 // Seeds (fuzz/corpus/psmux): x264 frames (SPS, PPS, SEI, slices) and a
 // truncated SPS in that layout, written by hand from
-// ffmpeg -f lavfi -i testsrc -c:v libx264 output.
+// ffmpeg -f lavfi -i testsrc -c:v libx264 output; five x265 access units of
+// 64x64 testsrc (ffmpeg -c copy -f hevc, cut where ffprobe's packets end) for
+// the two H.265 kinds.
 
 #include <mpegps/mpeg2_demux.h>
 #include <mpegps/ps_muxer.h>
@@ -59,13 +63,17 @@ int32_t output(const void* data, int32_t length, const PsFrameInfo*, void* user)
     auto* sink = static_cast<Sink*>(user);
     const auto* bytes = static_cast<const uint8_t*>(data);
     sink->stream.insert(sink->stream.end(), bytes, bytes + length);
-    if (sink->kind == 0 && length == 40 && bytes[0] == 'I') {
+    const bool hik = sink->kind == PS_MUXER_HIK || sink->kind == PS_MUXER_HIK_H265;
+    if (hik && length == 40 && bytes[0] == 'I') {
         return 0;  // the file header
     }
     auto payload = walk(bytes, size_t(length), sink->kind);
-    if (sink->kind == 0) {
+    if (sink->kind == PS_MUXER_HIK) {
         // the time-stamp packet, then the frame less at most an SEI
         check(payload.size() >= 8 && payload.size() <= sink->inputLength + 8);
+    } else if (sink->kind == PS_MUXER_HIK_H265) {
+        // the time-stamp packet, then the whole frame
+        check(payload.size() == sink->inputLength + 8);
     } else {
         check(payload.size() == sink->inputLength);
     }
@@ -80,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     Sink sink;
-    sink.kind = data[0] % 3;
+    sink.kind = (data[0] & 0x7F) % 5;
+    const bool h265 = sink.kind == PS_MUXER_HIK_H265 || sink.kind == PS_MUXER_GENERIC_H265;
     const bool spsFirst = (data[0] & 0x80) != 0;
     IPsmuxer* muxer = CreatePsMuxer(output, &sink, sink.kind);
     check(muxer != nullptr);
@@ -92,7 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const size_t length = std::min<size_t>((size_t(data[at]) << 8) | data[at + 1], size - at - 2);
         at += 2;
         std::vector<uint8_t> frame;
-        if (spsFirst) {
+        if (spsFirst && h265) {
+            frame = {0x00, 0x00, 0x00, 0x01, 0x42, 0x01};
+        } else if (spsFirst) {
             frame = {0x00, 0x00, 0x00, 0x01, 0x67};
         }
         frame.insert(frame.end(), data + at, data + at + length);
@@ -107,8 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     muxer->Release();
 
-    if (sink.kind == 0 && !sink.payloads.empty()) {
-        // the demultiplexer gives every frame but the last back as written
+    if ((sink.kind == PS_MUXER_HIK || sink.kind == PS_MUXER_HIK_H265) && !sink.payloads.empty()) {
         std::vector<std::vector<uint8_t>> back;
         hik::CMpeg2Demux demux;
         demux.SetEsCBK([&back](uint8_t id, const uint8_t* bytes, int32_t length, uint64_t, int32_t) -> int {
@@ -118,10 +128,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             return 0;
         });
         check(demux.AddData(sink.stream.data(), int32_t(sink.stream.size())) == 0);
-        // frames that end within 140 bytes of the stream's end are not reached
-        check(back.size() <= sink.payloads.size() - 1);
-        for (size_t i = 0; i < back.size(); ++i) {
-            check(back[i] == sink.payloads[i]);
+        check(demux.EndOfInput() >= 0);
+        if (sink.kind == PS_MUXER_HIK) {
+            check(back == sink.payloads);
+        } else {
+            std::vector<uint8_t> written;
+            std::vector<uint8_t> read;
+            for (const auto& payload : sink.payloads) {
+                written.insert(written.end(), payload.begin(), payload.end());
+            }
+            for (const auto& unit : back) {
+                read.insert(read.end(), unit.begin(), unit.end());
+            }
+            check(read == written);
         }
     }
     return 0;

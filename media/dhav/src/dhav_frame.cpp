@@ -30,7 +30,7 @@ uint8_t check(const uint8_t* p) {
 }  // namespace
 
 bool AppendFrame(std::vector<uint8_t>& out, FrameHeader header, const uint8_t* payload, std::size_t size) {
-    if (size > kMaxPayload || header.millis > 999) {
+    if (size > kMaxPayload || header.millis > 999 || header.codec > kCodecH265) {
         return false;
     }
     uint8_t h[kHeaderSize] = {'D', 'H', 'A', 'V'};
@@ -40,6 +40,7 @@ bool AppendFrame(std::vector<uint8_t>& out, FrameHeader header, const uint8_t* p
     put32(h + 8, header.seconds);
     put32(h + 12, header.sequence);
     put32(h + 16, uint32_t(size));
+    h[20] = header.codec;
     h[23] = check(h);
     out.insert(out.end(), h, h + kHeaderSize);
     if (size > 0) {
@@ -49,7 +50,7 @@ bool AppendFrame(std::vector<uint8_t>& out, FrameHeader header, const uint8_t* p
 }
 
 bool ParseHeader(const uint8_t* p, FrameHeader& header) {
-    if (std::memcmp(p, "DHAV", 4) != 0 || p[20] != 0 || p[21] != 0 || p[22] != 0 || p[23] != check(p)) {
+    if (std::memcmp(p, "DHAV", 4) != 0 || p[20] > kCodecH265 || p[21] != 0 || p[22] != 0 || p[23] != check(p)) {
         return false;
     }
     FrameHeader h;
@@ -59,6 +60,7 @@ bool ParseHeader(const uint8_t* p, FrameHeader& header) {
     h.seconds = get32(p + 8);
     h.sequence = get32(p + 12);
     h.length = get32(p + 16);
+    h.codec = p[20];
     if (h.millis > 999 || h.length > kMaxPayload) {
         return false;
     }

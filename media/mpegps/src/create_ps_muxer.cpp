@@ -12,9 +12,13 @@ IPsmuxer* CreatePsMuxer(PsOutputFn callback, void* user, int32_t kind) {
     }
     switch (kind) {
         case PS_MUXER_HIK:
-            return new (std::nothrow) HikPSMuxer(callback, user);
+            return new (std::nothrow) HikPSMuxer(callback, user, false);
         case PS_MUXER_GENERIC:
-            return new (std::nothrow) GenericPSMuxer(callback, user);
+            return new (std::nothrow) GenericPSMuxer(callback, user, false);
+        case PS_MUXER_HIK_H265:
+            return new (std::nothrow) HikPSMuxer(callback, user, true);
+        case PS_MUXER_GENERIC_H265:
+            return new (std::nothrow) GenericPSMuxer(callback, user, true);
         case PS_MUXER_GENERIC_MPEG4:
             return new (std::nothrow) GenericMPEG4PSMuxer(callback, user);
         default:

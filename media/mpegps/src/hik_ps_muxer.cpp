@@ -3,8 +3,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include <mpegps/h265_nal.h>
+#include <mpegps/ps_clock.h>
+
 #include "frame_input.h"
 #include "sps_reader.h"
+#include "start_code.h"
 
 namespace {
 
@@ -54,9 +58,30 @@ StartCodes findStartCodes(const uint8_t* frame, size_t length) {
     return found;
 }
 
+// Where the next start code at or after `from` begins, or `length`.
+size_t nextStartCode(const uint8_t* frame, size_t length, size_t from) {
+    if (length < 3 || from + 2 >= length) {
+        return length;
+    }
+    const size_t at = mpegps::detail::findStartCode(frame, from, length - 2);
+    return at == mpegps::detail::kNoStartCode ? length : at;
+}
+
+// Where the NAL header of the first H.265 SPS of the frame begins, or `length`.
+size_t findH265Sps(const uint8_t* frame, size_t length) {
+    for (size_t code = nextStartCode(frame, length, 0); code + 3 < length;
+         code = nextStartCode(frame, length, code + 3)) {
+        if (mpegps::h265::nalType(frame[code + 3]) == mpegps::h265::kSps) {
+            return code + 3;
+        }
+    }
+    return length;
+}
+
 }  // namespace
 
-HikPSMuxer::HikPSMuxer(PsOutputFn callback, void* user) : callback_(callback), user_(user), counter_(kFirstCounter) {}
+HikPSMuxer::HikPSMuxer(PsOutputFn callback, void* user, bool h265)
+    : callback_(callback), user_(user), h265_(h265), counter_(kFirstCounter) {}
 
 int32_t HikPSMuxer::Release() {
     delete this;
@@ -82,28 +107,37 @@ int32_t HikPSMuxer::pack(const uint8_t* frame, size_t size, const PsFrameInfo& i
     out_.reserve(20 + 88 + 24 + size + 64 + (size / psmux::PsWriter::kPiece) * 16);
     out_.packHeader(clock, counter_);
 
-    size_t nal = 4;
-    if (size > 4 && frame[4] == 0x01) {
-        nal = 5;
-    }
-    const bool key = size > nal && (frame[nal] & 0x1F) == kNalSps;
-    if (key) {
-        int32_t width = info.width;
-        int32_t height = info.height;
-        psmux::SpsSize sps;
-        // a broken SPS leaves the caller's size in the map rather than none
-        if (psmux::readSpsSize(frame + nal, size - nal, &sps)) {
-            width = int32_t(sps.width);
-            height = int32_t(sps.height);
+    bool key = false;
+    bool sized = false;
+    psmux::SpsSize sps;
+    if (h265_) {
+        key = mpegps::h265::IsKeyAccessUnit(frame, size);
+        const size_t at = key ? findH265Sps(frame, size) : size;
+        sized = at < size && psmux::readH265SpsSize(frame + at, size - at, &sps);
+    } else {
+        size_t nal = 4;
+        if (size > 4 && frame[4] == 0x01) {
+            nal = 5;
         }
-        out_.streamMap(0x1B, counter_, info, width, height);
+        key = size > nal && (frame[nal] & 0x1F) == kNalSps;
+        sized = key && psmux::readSpsSize(frame + nal, size - nal, &sps);
+    }
+    if (key) {
+        // a broken SPS leaves the caller's size in the map rather than none
+        const int32_t width = sized ? int32_t(sps.width) : info.width;
+        const int32_t height = sized ? int32_t(sps.height) : info.height;
+        out_.streamMap(h265_ ? mpegps::kStreamTypeH265 : mpegps::kStreamTypeH264, counter_, info, width, height);
     }
 
     // the time stamp travels in a packet of its own: an access unit delimiter
+    // (H.265: pictures of any slice type, then the stop bit)
     static const uint8_t kDelimiter[8] = {0x00, 0x00, 0x00, 0x01, 0x09, 0x30, 0x00, 0x00};
-    out_.pesWithPts(clock, kDelimiter, sizeof kDelimiter);
+    static const uint8_t kH265Delimiter[8] = {0x00, 0x00, 0x00, 0x01, 0x46, 0x01, 0x50, 0x00};
+    out_.pesWithPts(clock, h265_ ? kH265Delimiter : kDelimiter, sizeof kDelimiter);
 
-    if (key) {
+    if (key && h265_) {
+        packH265KeyFrame(frame, size);
+    } else if (key) {
         packKeyFrame(frame, size);
     } else {
         out_.pesWithoutPts(kPictureMark, frame, size);
@@ -133,4 +167,20 @@ void HikPSMuxer::packKeyFrame(const uint8_t* frame, size_t length) {
     out_.pesWithoutPts(kSpsMark, frame, codes.at[1]);
     out_.pesWithoutPts(kSpsMark, frame + codes.at[1], codes.at[2] - codes.at[1]);
     out_.pesWithoutPts(kPictureMark, frame + picture, length - picture);
+}
+
+void HikPSMuxer::packH265KeyFrame(const uint8_t* frame, size_t length) {
+    size_t unit = 0;  // where the next packet begins
+    size_t code = nextStartCode(frame, length, 0);
+    while (code < length && code + 3 < length && mpegps::h265::isParameterSet(mpegps::h265::nalType(frame[code + 3]))) {
+        const size_t next = nextStartCode(frame, length, code + 3);
+        // the zero before a four-byte start code goes with the unit it opens
+        const size_t end = next >= length ? length : (frame[next - 1] == 0 && next - 1 > code ? next - 1 : next);
+        out_.pesWithoutPts(kSpsMark, frame + unit, end - unit);
+        unit = end;
+        code = next;
+    }
+    if (unit < length) {
+        out_.pesWithoutPts(kPictureMark, frame + unit, length - unit);
+    }
 }

@@ -23,6 +23,13 @@ const size_t kNone = mpegps::detail::kNoStartCode;
 // At the end of the input so far, the shortest tail looked at: every fixed
 // header field a unit's handling reads lies within it.
 const size_t kShortestTail = 14;
+// At the end of the input the fields of a unit cut short may lie past it:
+// padding that holds no start code is put behind the input for the scan, so
+// every unit down to a bare start code is looked at. A unit shorter than its
+// fields reads padding, as a unit cut short is damage anyway.
+const uint8_t kEndPadding[kShortestTail] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                            0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+const size_t kShortestUnit = 4;
 
 const int32_t kInputCapacity = 262144;
 const int32_t kOutputCapacity = 10240;
@@ -149,48 +156,55 @@ int32_t CMpeg2Demux::demultiplex(const uint8_t* bytes, size_t count, bool extern
 }
 
 int32_t CMpeg2Demux::Flush() {
-    const uint8_t* bytes = input_.unread();
-    const size_t count = size_t(input_.unreadSize());
-    size_t consumed = 0;
-    int32_t result = 0;
-    try {
-        scan(bytes, count, consumed, ScanMode::PieceEnd);
-        if (consumed == count && video_.size() + audio_.size() > 0) {
-            deliverFrames();
-            result = 1;
-        }
-    } catch (...) {
-        say("dmx: Error in CMpeg2Demux::Flush call...");
-        result = -1;
-    }
-    input_.consume(int32_t(consumed));
-    // what the next scan waits for is worked out afresh
-    need_ = 0;
-    return result;
+    return scanToEnd(ScanMode::PieceEnd, "dmx: Error in CMpeg2Demux::Flush call...");
 }
 
 int32_t CMpeg2Demux::EndOfInput() {
-    const uint8_t* bytes = input_.unread();
-    const size_t count = size_t(input_.unreadSize());
+    const int32_t result = scanToEnd(ScanMode::InputEnd, "dmx: Error in CMpeg2Demux::EndOfInput call...");
+    if (result >= 0) {
+        startAfresh();
+        lastPesTimeMs_ = 0;
+        videoType_ = 0;
+    }
+    return result;
+}
+
+// Takes the complete units held with the end of the input as a boundary, and
+// hands the pack gathered so far out when nothing is left over (at the end of
+// the input whatever is left over). A failing callback leaves the frames
+// pending.
+int32_t CMpeg2Demux::scanToEnd(ScanMode mode, const char* failure) {
     size_t consumed = 0;
     int32_t result = 0;
+    bool padded = false;
     try {
-        scan(bytes, count, consumed, ScanMode::InputEnd);
+        const size_t count = size_t(input_.unreadSize());
+        if (mode == ScanMode::InputEnd) {
+            input_.append(kEndPadding, int32_t(sizeof kEndPadding));
+            padded = true;
+        }
+        scan(input_.unread(), count, consumed, mode);
+        if (padded) {
+            input_.trim(int32_t(sizeof kEndPadding));
+            padded = false;
+        }
         input_.consume(int32_t(consumed));
         consumed = 0;
-        if (video_.size() + audio_.size() > 0) {
+        const bool whole = mode == ScanMode::InputEnd || input_.unreadSize() == 0;
+        if (whole && video_.size() + audio_.size() > 0) {
             deliverFrames();
             result = 1;
         }
     } catch (...) {
-        // the frames stay pending: a further call tries them again
-        say("dmx: Error in CMpeg2Demux::EndOfInput call...");
+        say(failure);
+        if (padded) {
+            input_.trim(int32_t(sizeof kEndPadding));
+        }
         input_.consume(int32_t(consumed));
-        need_ = 0;
-        return -1;
+        result = -1;
     }
-    startAfresh();
-    lastPesTimeMs_ = 0;
+    // what the next scan waits for is worked out afresh
+    need_ = 0;
     return result;
 }
 
@@ -225,7 +239,7 @@ void CMpeg2Demux::scan(const uint8_t* bytes, size_t count, size_t& consumed, Sca
     };
     for (;;) {
         const size_t remaining = count - pos;
-        if (atEnd ? remaining < kShortestTail : remaining <= kLookahead) {
+        if (inputEnded ? remaining < kShortestUnit : atEnd ? remaining < kShortestTail : remaining <= kLookahead) {
             need_ = kLookahead + 1;
             break;
         }
@@ -309,8 +323,16 @@ void CMpeg2Demux::scan(const uint8_t* bytes, size_t count, size_t& consumed, Sca
             }
             // a map too short to hold its first entry leaves the flag at 1
             const uint8_t streamType = mpegps::mapFirstStreamType(unit, size);
+            const bool h265 = streamType == mpegps::kStreamTypeH265;
+            if (h265 != (videoType_ == mpegps::kStreamTypeH265)) {
+                // what was gathered under the other codec's rule goes out by it
+                deliverVideo(true);
+                cutter_.reset();
+            }
+            videoType_ = streamType;
             packFlag_ = streamType == mpegps::kStreamTypeH264    ? PACK_MAP_H264
                         : streamType == mpegps::kStreamTypeMpeg4 ? PACK_MAP_MPEG4
+                        : h265                                   ? PACK_MAP_H265
                                                                  : PACK_SYSTEM;
             collect(unit, size);
             pos += size;
@@ -355,7 +377,13 @@ void CMpeg2Demux::scan(const uint8_t* bytes, size_t count, size_t& consumed, Sca
         if (id == kVideoId) {
             // a header that leaves no payload contributes none
             if (payloadAt < packet) {
-                gather(video_, videoDropping_, kVideoTooLarge, unit + payloadAt, packet - payloadAt);
+                noteVideoOfPack();
+                if (videoType_ == mpegps::kStreamTypeH265) {
+                    // bounded by the access unit under way, see cutAccessUnits
+                    video_.append(unit + payloadAt, int32_t(packet - payloadAt));
+                } else {
+                    gather(video_, videoDropping_, kVideoTooLarge, unit + payloadAt, packet - payloadAt);
+                }
             }
             collect(unit, packet);
         } else if (id == kAudioId) {
@@ -371,28 +399,112 @@ void CMpeg2Demux::scan(const uint8_t* bytes, size_t count, size_t& consumed, Sca
         }
         pos += packet;
         consumed = pos;
+        if (id == kVideoId && videoType_ == mpegps::kStreamTypeH265) {
+            // the packet is taken, so a failing callback cannot gather it twice
+            cutAccessUnits(false);
+        }
     }
     consumed = pos;
 }
 
 void CMpeg2Demux::deliverPack() {
-    deliverFrames();
+    deliverVideo(false);
+    deliverAudio();
     packHeadLength_ = 0;
+    packHasVideo_ = false;
 }
 
 void CMpeg2Demux::deliverFrames() {
+    deliverVideo(true);
+    deliverAudio();
+}
+
+uint64_t CMpeg2Demux::packTimeMs() const {
+    uint8_t head[9] = {};
+    std::memcpy(head, packHead_, packHeadLength_);
+    return mpegps::clockMs(mpegps::scrBase(head));
+}
+
+// all: the input has ended, or ends a picture; the H.265 access unit under
+// way is complete too.
+void CMpeg2Demux::deliverVideo(bool all) {
+    if (videoType_ == mpegps::kStreamTypeH265) {
+        cutAccessUnits(all);
+        return;
+    }
     if (callback_ && video_.size() > 0) {
-        uint8_t head[9] = {};
-        std::memcpy(head, packHead_, packHeadLength_);
-        callback_(kVideoId, video_.data(), video_.size(), mpegps::clockMs(mpegps::scrBase(head)), packFlag_);
+        callback_(kVideoId, video_.data(), video_.size(), packTimeMs(), packFlag_);
     }
     video_.empty();
     videoDropping_ = false;
+}
+
+// Hands out every access unit that the video gathered completes (all: and
+// the one under way). What stays is the access unit under way; past the
+// bound it is dropped, and its rest is passed over up to the next access
+// unit.
+void CMpeg2Demux::cutAccessUnits(bool all) {
+    const size_t none = mpegps::h265::AccessUnitCutter::kNoBoundary;
+    for (;;) {
+        if (boundary_ == none) {
+            boundary_ = cutter_.find(video_.data(), size_t(video_.size()));
+        }
+        if (boundary_ == none) {
+            break;
+        }
+        const size_t at = boundary_;
+        handOutAccessUnit(at);
+        boundary_ = none;
+        unitMark_ = at >= packVideoAt_ ? packMark_ : earlierMark_;
+        packVideoAt_ = packVideoAt_ > at ? packVideoAt_ - at : 0;
+        cutter_.next();
+    }
+    if (all && video_.size() > 0) {
+        handOutAccessUnit(size_t(video_.size()));
+        packVideoAt_ = 0;
+        cutter_.reset();
+    }
+    if (video_.size() > kMaxFrameBytes) {
+        if (!skippingUnit_) {
+            say(kVideoTooLarge);
+        }
+        video_.empty();
+        packVideoAt_ = 0;
+        skippingUnit_ = true;
+        cutter_.resync();
+    }
+}
+
+// A failing callback leaves the access unit in place, to be tried again.
+void CMpeg2Demux::handOutAccessUnit(size_t length) {
+    if (skippingUnit_) {
+        skippingUnit_ = false;
+    } else if (callback_) {
+        callback_(kVideoId, video_.data(), int32_t(length), unitMark_.timeMs, unitMark_.flag);
+    }
+    video_.consume(int32_t(length));
+    video_.compact();
+}
+
+void CMpeg2Demux::deliverAudio() {
     if (callback_ && audio_.size() > 0) {
         callback_(kAudioId, audio_.data(), audio_.size(), lastPesTimeMs_, 0);
     }
     audio_.empty();
     audioDropping_ = false;
+}
+
+// Before a pack's video is gathered: the marks its access units will carry.
+void CMpeg2Demux::noteVideoOfPack() {
+    if (!packHasVideo_) {
+        packHasVideo_ = true;
+        earlierMark_ = packMark_;
+        packMark_ = PackMark{packTimeMs(), packFlag_};
+        packVideoAt_ = size_t(video_.size());
+    }
+    if (video_.size() == 0) {
+        unitMark_ = packMark_;
+    }
 }
 
 void CMpeg2Demux::collect(const uint8_t* unit, size_t length) {
@@ -429,6 +541,11 @@ void CMpeg2Demux::startAfresh() {
     packHeadLength_ = 0;
     packFlag_ = PACK_PLAIN;
     need_ = 0;
+    cutter_.reset();
+    boundary_ = mpegps::h265::AccessUnitCutter::kNoBoundary;
+    packHasVideo_ = false;
+    packVideoAt_ = 0;
+    skippingUnit_ = false;
 }
 
 }  // namespace hik

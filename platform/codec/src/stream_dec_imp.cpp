@@ -122,11 +122,11 @@ boost::shared_ptr<Picture> StreamDecImp::receive() {
 }  // namespace
 
 boost::shared_ptr<StreamDec> CreateDec(const DecOpt* opt) {
-    if (!opt || opt->codec != CODEC_ID_H264) {
+    if (!opt || (opt->codec != CODEC_ID_H264 && opt->codec != CODEC_ID_H265)) {
         return {};
     }
     try {
-        return StreamDecImp::create(AV_CODEC_ID_H264);
+        return StreamDecImp::create(opt->codec == CODEC_ID_H265 ? AV_CODEC_ID_HEVC : AV_CODEC_ID_H264);
     } catch (const std::bad_alloc&) {
         return {};
     }

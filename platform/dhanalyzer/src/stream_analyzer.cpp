@@ -56,6 +56,7 @@ DHANALYZER_API int32_t ANALYZER_NextFrame(SaHandle handle, SaFrameInfo* frame) {
     frame->frameSubType = f.header.subType;
     frame->sequence = f.header.sequence;
     frame->milliseconds = f.header.millis;
+    frame->videoCodec = f.header.type == dhav::kVideoFrame ? f.header.codec : 0;
     frame->length = int32_t(f.header.length);
     frame->data = f.payload;
     frame->timeStamp = f.header.seconds;

@@ -1,5 +1,6 @@
-// dhav_pack: turns the H.264 video of a media file into a stream file of the
-// simulated Dahua recorders: one "DHAV" frame per access unit (see README.md).
+// dhav_pack: turns the H.264 or H.265 video of a media file into a stream file
+// of the simulated Dahua recorders: one "DHAV" frame per access unit, H.265
+// frames marked as such in their header (see README.md).
 //
 //   dhav_pack <media file> <stream file> [--frames N] [--start SECONDS]
 //
@@ -83,11 +84,13 @@ int main(int argc, char** argv) {
         return fail(std::string("cannot read ") + argv[1]);
     }
     const int index = av_find_best_stream(av.input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (index < 0 || av.input->streams[index]->codecpar->codec_id != AV_CODEC_ID_H264) {
-        return fail(std::string(argv[1]) + " has no H.264 video");
+    const AVCodecID codec = index < 0 ? AV_CODEC_ID_NONE : av.input->streams[index]->codecpar->codec_id;
+    if (codec != AV_CODEC_ID_H264 && codec != AV_CODEC_ID_HEVC) {
+        return fail(std::string(argv[1]) + " has no H.264 or H.265 video");
     }
+    const bool h265 = codec == AV_CODEC_ID_HEVC;
     const AVStream* stream = av.input->streams[index];
-    if (av_bsf_alloc(av_bsf_get_by_name("h264_mp4toannexb"), &av.bsf) < 0 ||
+    if (av_bsf_alloc(av_bsf_get_by_name(h265 ? "hevc_mp4toannexb" : "h264_mp4toannexb"), &av.bsf) < 0 ||
         avcodec_parameters_copy(av.bsf->par_in, stream->codecpar) < 0 || av_bsf_init(av.bsf) < 0) {
         return fail("cannot set up the Annex B conversion");
     }
@@ -133,6 +136,7 @@ int main(int argc, char** argv) {
             h.seconds = uint32_t(clockMs / 1000);
             h.millis = uint16_t(clockMs % 1000);
             h.sequence = uint32_t(frames);
+            h.codec = h265 ? dhav::kCodecH265 : dhav::kCodecH264;
             frame.clear();
             if (!dhav::AppendFrame(frame, h, p->data, std::size_t(p->size))) {
                 std::fclose(out);

@@ -1,5 +1,6 @@
 // dhav_unpack: the video of a "DHAV" stream file (a recorder's stream, a
-// download, a saved live stream) as an MPEG transport stream, each frame with
+// download, a saved live stream; H.264 or H.265, as its frames' headers say)
+// as an MPEG transport stream, each frame with
 // its own time stamp, so that tools we did not write (ffprobe, ffmpeg) can
 // read its pictures and its duration (see README.md).
 //
@@ -51,6 +52,19 @@ int main(int argc, char** argv) {
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     dhav::DhavReader reader;
     reader.feed(bytes.data(), bytes.size());
+    // the stream's codec is that of its first video frame; one codec a file
+    uint8_t codec = dhav::kCodecH264;
+    {
+        dhav::DhavReader probe;
+        probe.feed(bytes.data(), bytes.size());
+        dhav::DhavReader::Frame first;
+        while (probe.next(first)) {
+            if (first.header.type == dhav::kVideoFrame) {
+                codec = first.header.codec;
+                break;
+            }
+        }
+    }
 
     Av av;
     if (avformat_alloc_output_context2(&av.output, nullptr, "mpegts", argv[2]) < 0) {
@@ -62,7 +76,7 @@ int main(int argc, char** argv) {
         return fail("out of memory");
     }
     stream->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
-    stream->codecpar->codec_id = AV_CODEC_ID_H264;
+    stream->codecpar->codec_id = codec == dhav::kCodecH265 ? AV_CODEC_ID_HEVC : AV_CODEC_ID_H264;
     stream->time_base = AVRational{1, 1000};
     if (avio_open(&av.output->pb, argv[2], AVIO_FLAG_WRITE) < 0) {
         return fail(std::string("cannot create \"") + argv[2] + "\"");
@@ -77,6 +91,9 @@ int main(int argc, char** argv) {
     while (reader.next(frame)) {
         if (frame.header.type != dhav::kVideoFrame) {
             continue;
+        }
+        if (frame.header.codec != codec) {
+            return fail("the video changes its codec at frame " + std::to_string(frames));
         }
         if (firstMs < 0) {
             firstMs = frame.header.timeMs();

@@ -1,6 +1,7 @@
-// hikps_pack: turns the H.264 video of a media file into a stream file of the
-// simulated recorders, packed as a Hikvision recorder sends it (the 40-byte
-// "IMKH" header, then one program-stream pack per frame).
+// hikps_pack: turns the H.264 or H.265 video of a media file into a stream
+// file of the simulated recorders, packed as a Hikvision recorder sends it
+// (the 40-byte "IMKH" header, then one program-stream pack per frame; H.265
+// with stream type 0x24 in the stream map).
 //
 //   hikps_pack <media file> <stream file> [--frames N]
 
@@ -17,6 +18,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include <mpegps/h265_nal.h>
 #include <mpegps/ps_muxer.h>
 
 namespace {
@@ -40,7 +42,8 @@ struct Nal {
     int type;
 };
 
-std::vector<Nal> splitNals(const std::vector<uint8_t>& au) {
+// H.264 NAL units; with `h265` the type is read from the H.265 NAL header.
+std::vector<Nal> splitNals(const std::vector<uint8_t>& au, bool h265 = false) {
     std::vector<Nal> nals;
     std::size_t i = 0;
     while (i + 3 <= au.size()) {
@@ -49,7 +52,8 @@ std::vector<Nal> splitNals(const std::vector<uint8_t>& au) {
             if (!nals.empty()) {
                 nals.back().end = begin;
             }
-            nals.push_back(Nal{begin, au.size(), i + 3 < au.size() ? au[i + 3] & 0x1F : 0});
+            const int type = i + 3 >= au.size() ? 0 : h265 ? mpegps::h265::nalType(au[i + 3]) : au[i + 3] & 0x1F;
+            nals.push_back(Nal{begin, au.size(), type});
             i += 3;
         } else {
             ++i;
@@ -84,6 +88,18 @@ std::vector<uint8_t> recorderOrder(const std::vector<uint8_t>& au) {
     return out;
 }
 
+// H.265 goes as the encoder made it, but for its access unit delimiters: the
+// packer writes its own.
+std::vector<uint8_t> withoutDelimiters(const std::vector<uint8_t>& au) {
+    std::vector<uint8_t> out;
+    for (const Nal& n : splitNals(au, true)) {
+        if (n.type != mpegps::h265::kAud) {
+            out.insert(out.end(), au.begin() + std::ptrdiff_t(n.begin), au.begin() + std::ptrdiff_t(n.end));
+        }
+    }
+    return out;
+}
+
 int fail(const std::string& why) {
     std::fprintf(stderr, "hikps_pack: %s\n", why.c_str());
     return 1;
@@ -103,14 +119,16 @@ int main(int argc, char** argv) {
         return fail(std::string("cannot read ") + argv[1]);
     }
     const int index = av_find_best_stream(input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (index < 0 || input->streams[index]->codecpar->codec_id != AV_CODEC_ID_H264) {
+    const AVCodecID codec = index < 0 ? AV_CODEC_ID_NONE : input->streams[index]->codecpar->codec_id;
+    if (codec != AV_CODEC_ID_H264 && codec != AV_CODEC_ID_HEVC) {
         avformat_close_input(&input);
-        return fail(std::string(argv[1]) + " has no H.264 video");
+        return fail(std::string(argv[1]) + " has no H.264 or H.265 video");
     }
+    const bool h265 = codec == AV_CODEC_ID_HEVC;
     const AVStream* stream = input->streams[index];
 
     AVBSFContext* bsf = nullptr;
-    if (av_bsf_alloc(av_bsf_get_by_name("h264_mp4toannexb"), &bsf) < 0 ||
+    if (av_bsf_alloc(av_bsf_get_by_name(h265 ? "hevc_mp4toannexb" : "h264_mp4toannexb"), &bsf) < 0 ||
         avcodec_parameters_copy(bsf->par_in, stream->codecpar) < 0 || av_bsf_init(bsf) < 0) {
         avformat_close_input(&input);
         return fail("cannot set up the Annex B conversion");
@@ -124,7 +142,7 @@ int main(int argc, char** argv) {
         avformat_close_input(&input);
         return fail(std::string("cannot write ") + argv[2]);
     }
-    IPsmuxer* muxer = CreatePsMuxer(&writeOut, &out, PS_MUXER_HIK);
+    IPsmuxer* muxer = CreatePsMuxer(&writeOut, &out, h265 ? PS_MUXER_HIK_H265 : PS_MUXER_HIK);
 
     const std::time_t now = std::time(nullptr);
     std::tm local = {};
@@ -156,8 +174,8 @@ int main(int argc, char** argv) {
                 firstMs = ms;
             }
             ms -= firstMs;
-            const std::vector<uint8_t> au =
-                recorderOrder(std::vector<uint8_t>(packet->data, packet->data + packet->size));
+            const std::vector<uint8_t> coded(packet->data, packet->data + packet->size);
+            const std::vector<uint8_t> au = h265 ? withoutDelimiters(coded) : recorderOrder(coded);
             PsFrameInfo info = {};
             info.key = (packet->flags & AV_PKT_FLAG_KEY) != 0 ? 1 : 0;
             info.width = stream->codecpar->width;

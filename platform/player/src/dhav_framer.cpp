@@ -10,8 +10,9 @@ void DhavFramer::feed(const uint8_t* bytes, std::size_t length) {
             continue;
         }
         // the payload bound (4 MiB) keeps the length within 32 bits
-        onPicture_(CodedPicture{VideoCodec::H264, frame.payload, static_cast<int32_t>(frame.header.length),
-                                frame.header.timeMs()});
+        const VideoCodec codec = frame.header.codec == dhav::kCodecH265 ? VideoCodec::H265 : VideoCodec::H264;
+        onPicture_(
+            CodedPicture{codec, frame.payload, static_cast<int32_t>(frame.header.length), frame.header.timeMs()});
     }
 }
 

@@ -13,6 +13,9 @@ boost::shared_ptr<AVC::StreamDec> createDecoder(VideoCodec codec) {
         case VideoCodec::H264:
             opt.codec = AVC::CODEC_ID_H264;
             break;
+        case VideoCodec::H265:
+            opt.codec = AVC::CODEC_ID_H265;
+            break;
         default:
             return {};
     }

@@ -10,7 +10,7 @@
 namespace ovplay {
 
 // Which decoder a coded picture needs, as its stream names it.
-enum class VideoCodec { Unknown, H264, Mpeg4 };
+enum class VideoCodec { Unknown, H264, H265, Mpeg4 };
 
 // One coded picture of the stream, valid only during the call.
 struct CodedPicture {

@@ -7,6 +7,8 @@ VideoCodec codecOfPack(int32_t flag, VideoCodec current) {
     switch (flag) {
         case hik::PACK_MAP_H264:
             return VideoCodec::H264;
+        case hik::PACK_MAP_H265:
+            return VideoCodec::H265;
         case hik::PACK_MAP_MPEG4:
             return VideoCodec::Mpeg4;
         default:

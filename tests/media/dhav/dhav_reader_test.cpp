@@ -18,7 +18,7 @@ struct Got {
 bool operator==(const Got& a, const Got& b) {
     return a.header.type == b.header.type && a.header.subType == b.header.subType &&
            a.header.seconds == b.header.seconds && a.header.millis == b.header.millis &&
-           a.header.sequence == b.header.sequence && a.payload == b.payload;
+           a.header.sequence == b.header.sequence && a.header.codec == b.header.codec && a.payload == b.payload;
 }
 
 // Feeds the stream in pieces of the given sizes (cycled), taking every frame
@@ -52,6 +52,7 @@ std::vector<uint8_t> sampleStream(std::vector<Got>& frames) {
         g.header.seconds = 1714557600u + i / 25;
         g.header.millis = uint16_t(i % 25 * 40);
         g.header.sequence = i;
+        g.header.codec = g.header.type == dhav::kVideoFrame && i % 2 == 1 ? dhav::kCodecH265 : dhav::kCodecH264;
         // payloads that themselves hold "DHAV" must not confuse the reader
         g.payload.assign(i * 37 % 300, uint8_t(i));
         if (g.payload.size() > 8) {
@@ -80,26 +81,40 @@ TEST(DhavReaderTest, WholeRandomAndByteWiseFeedsGiveTheSameFrames) {
     }
 }
 
-// The worked example of platform/dhnetsdk/README.md: a key video frame at
-// 1714557600 s + 40 ms, sequence 1, payload 00 00 00 01 65 88.
+// The worked examples of platform/dhnetsdk/README.md: a key video frame at
+// 1714557600 s + 40 ms, sequence 1, of H.264 (payload 00 00 00 01 65 88) and
+// of H.265 (payload 00 00 00 01 26 01 AF, codec byte 1).
 TEST(DhavReaderTest, WorkedExampleBytes) {
-    const uint8_t example[] = {0x44, 0x48, 0x41, 0x56, 0x01, 0x00, 0x28, 0x00, 0xA0, 0x12,
-                               0x32, 0x66, 0x01, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00,
-                               0x00, 0x00, 0x00, 0x9D, 0x00, 0x00, 0x00, 0x01, 0x65, 0x88};
-    dhav::FrameHeader h;
-    h.type = dhav::kVideoFrame;
-    h.subType = dhav::kKeyFrame;
-    h.seconds = 1714557600u;
-    h.millis = 40;
-    h.sequence = 1;
-    std::vector<uint8_t> written;
-    ASSERT_TRUE(dhav::AppendFrame(written, h, example + 24, 6));
-    EXPECT_EQ(std::vector<uint8_t>(example, example + sizeof example), written);
+    const struct {
+        uint8_t codec;
+        std::vector<uint8_t> bytes;
+    } examples[] = {
+        {dhav::kCodecH264, {0x44, 0x48, 0x41, 0x56, 0x01, 0x00, 0x28, 0x00, 0xA0, 0x12, 0x32, 0x66, 0x01, 0x00, 0x00,
+                            0x00, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x9D, 0x00, 0x00, 0x00, 0x01, 0x65, 0x88}},
+        {dhav::kCodecH265,
+         {0x44, 0x48, 0x41, 0x56, 0x01, 0x00, 0x28, 0x00, 0xA0, 0x12, 0x32, 0x66, 0x01, 0x00, 0x00, 0x00,
+          0x07, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x9F, 0x00, 0x00, 0x00, 0x01, 0x26, 0x01, 0xAF}},
+    };
+    for (const auto& example : examples) {
+        SCOPED_TRACE(int(example.codec));
+        const std::size_t payload = example.bytes.size() - dhav::kHeaderSize;
+        dhav::FrameHeader h;
+        h.type = dhav::kVideoFrame;
+        h.subType = dhav::kKeyFrame;
+        h.seconds = 1714557600u;
+        h.millis = 40;
+        h.sequence = 1;
+        h.codec = example.codec;
+        std::vector<uint8_t> written;
+        ASSERT_TRUE(dhav::AppendFrame(written, h, example.bytes.data() + dhav::kHeaderSize, payload));
+        EXPECT_EQ(example.bytes, written);
 
-    dhav::FrameHeader read;
-    ASSERT_TRUE(dhav::ParseHeader(example, read));
-    EXPECT_EQ(1714557600040, read.timeMs());
-    EXPECT_EQ(6u, read.length);
+        dhav::FrameHeader read;
+        ASSERT_TRUE(dhav::ParseHeader(example.bytes.data(), read));
+        EXPECT_EQ(1714557600040, read.timeMs());
+        EXPECT_EQ(payload, read.length);
+        EXPECT_EQ(example.codec, read.codec);
+    }
 }
 
 TEST(DhavReaderTest, DamageIsSkippedUpToTheNextFrame) {
@@ -137,6 +152,9 @@ TEST(DhavReaderTest, WriterRefusesWhatTheReaderWouldReject) {
     h.millis = 1000;
     EXPECT_FALSE(dhav::AppendFrame(out, h, nullptr, 0));
     h.millis = 0;
+    h.codec = 2;  // no such codec
+    EXPECT_FALSE(dhav::AppendFrame(out, h, nullptr, 0));
+    h.codec = dhav::kCodecH264;
     std::vector<uint8_t> big(dhav::kMaxPayload + 1);
     EXPECT_FALSE(dhav::AppendFrame(out, h, big.data(), big.size()));
     EXPECT_TRUE(out.empty());

@@ -209,12 +209,12 @@ TEST_F(HikPSMuxerTest, BadArgumentsWriteNothing) {
 
 TEST(CreatePsMuxerTest, KindsAndRefusals) {
     pstest::Output out;
-    for (int32_t kind : {0, 1, 2}) {
+    for (int32_t kind : {0, 1, 2, 3, 4}) {
         IPsmuxer* muxer = CreatePsMuxer(pstest::collect, &out, kind);
         ASSERT_NE(muxer, nullptr) << kind;
         EXPECT_EQ(muxer->Release(), 0);
     }
-    EXPECT_EQ(CreatePsMuxer(pstest::collect, &out, 3), nullptr);
+    EXPECT_EQ(CreatePsMuxer(pstest::collect, &out, 5), nullptr);
     EXPECT_EQ(CreatePsMuxer(pstest::collect, &out, -1), nullptr);
     EXPECT_EQ(CreatePsMuxer(nullptr, &out, 0), nullptr);
 }

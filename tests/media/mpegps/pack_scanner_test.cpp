@@ -136,23 +136,14 @@ TEST(PackScannerTest, FindsEveryPackOfOurMuxer) {
     wanted.frames = 30;
     wanted.gop = 10;
     const auto units = pstest::encodeVideo(wanted);
+    const std::vector<uint8_t> stream = pstest::MuxStream(PS_MUXER_GENERIC, units, 320, 240, 5000);
+    // each pack holds one picture: a pack ends where the next picture's begins
     std::vector<Found> expected;
-    std::vector<uint8_t> stream;
-    IPsmuxer* muxer = CreatePsMuxer(
-        [](const void* data, int32_t length, const PsFrameInfo*, void* user) -> int32_t {
-            auto* out = static_cast<std::vector<uint8_t>*>(user);
-            out->insert(out->end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + length);
-            return 0;
-        },
-        &stream, PS_MUXER_GENERIC);
+    uint64_t offset = 0;
     for (std::size_t i = 0; i < units.size(); ++i) {
-        PsFrameInfo info{};
-        info.timestampMs = 5000 + int64_t(i) * 40;
-        expected.push_back(
-            Found{stream.size(), uint64_t(info.timestampMs) * 90, units[i].key, uint8_t(units[i].key ? 0x1B : 0)});
-        ASSERT_EQ(0, muxer->InputFrame(units[i].bytes.data(), int32_t(units[i].bytes.size()), &info));
+        expected.push_back(Found{offset, uint64_t(5000 + 40 * i) * 90, units[i].key, uint8_t(units[i].key ? 0x1B : 0)});
+        offset += pstest::MuxStream(PS_MUXER_GENERIC, {units[i]}, 320, 240).size();
     }
-    muxer->Release();
     for (const auto& chunking : pstest::chunkings()) {
         SCOPED_TRACE(chunking.name);
         EXPECT_EQ(scanAll(stream, chunking).packs, expected);

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include <mpegps/ps_muxer.h>
 #include <pstest/media_sample.h>
 #include <pstest/ps_builder.h>
 
@@ -20,13 +21,17 @@ namespace {
 const int kFrames = 50;
 const uint32_t kBuffer = 65536;
 
-// The header first, then one pack per picture at 25 pictures a second.
-std::vector<uint8_t> recorderStream(int width, int height, int frames) {
+// The header first, then one pack per picture at 25 pictures a second; H.264
+// unless the encoder is libx265.
+std::vector<uint8_t> recorderStream(int width, int height, int frames, const std::string& encoder = "libx264") {
     pstest::VideoParams params;
+    params.encoder = encoder;
+    params.preset = encoder == "libx265" ? "ultrafast" : params.preset;
     params.width = width;
     params.height = height;
     params.frames = frames;
-    return pstest::MuxHikStream(pstest::encodeVideo(params), width, height, 1000);
+    return pstest::MuxStream(encoder == "libx265" ? PS_MUXER_HIK_H265 : PS_MUXER_HIK, pstest::encodeVideo(params),
+                             width, height, 1000);
 }
 
 const std::vector<uint8_t>& smallStream() {
@@ -117,8 +122,11 @@ TEST_F(PlayM4Test, ChunkThatIsNotAHeaderIsRefusedAndTheStreamGoesOnWithoutOne) {
     EXPECT_TRUE(waitShown(port_, kFrames - 1));
 }
 
-TEST_F(PlayM4Test, JpegOfAPictureLargerThan1080pNeedsOnlyABufferOfItsSize) {
-    const std::vector<uint8_t> big = recorderStream(2560, 1440, 3);
+// The codec comes from the stream's map: the same calls show H.265.
+class PlayM4CodecTest : public PlayM4Test, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PlayM4CodecTest, JpegOfAPictureLargerThan1080pNeedsOnlyABufferOfItsSize) {
+    const std::vector<uint8_t> big = recorderStream(2560, 1440, 3, GetParam());
     ASSERT_EQ(PLAYM4_TRUE, PlayM4_SetStreamOpenMode(port_, PLAYM4_STREAM_LIVE));
     ASSERT_EQ(PLAYM4_TRUE, PlayM4_OpenStream(port_, big.data(), PLAYM4_HEADER_SIZE, 8 << 20));
     ASSERT_EQ(PLAYM4_TRUE, PlayM4_Play(port_, 0));
@@ -150,6 +158,8 @@ TEST_F(PlayM4Test, JpegOfAPictureLargerThan1080pNeedsOnlyABufferOfItsSize) {
     EXPECT_EQ(2560, width);
     EXPECT_EQ(1440, height);
 }
+
+INSTANTIATE_TEST_SUITE_P(Encoders, PlayM4CodecTest, ::testing::Values("libx264", "libx265"));
 
 TEST_F(PlayM4Test, RefusedCallsAndInjectedFailuresAreJournalled) {
     EXPECT_EQ(0, PlayCtrlSim_FailNext("PlayM4_OpenStream", 0));

@@ -6,10 +6,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -19,7 +22,9 @@ extern "C" {
 }
 
 #include <pstest/media_sample.h>
+
 #include <pstest/ps_builder.h>
+#include "djpeg_rgb.h"
 
 namespace playertest {
 
@@ -93,6 +98,35 @@ inline std::vector<pstest::AccessUnit> clipUnits() {
     return units;
 }
 
+// The same clip encoded again by the ffmpeg command with libx265 (no
+// B-frames, a key picture every 50): its access units as FFmpeg's parser
+// cuts the raw stream. Empty when ffmpeg fails.
+inline std::vector<pstest::AccessUnit> clipUnitsH265() {
+    std::vector<pstest::AccessUnit> units;
+    const std::string path = ::testing::TempDir() + "player_clip_" + std::to_string(::getpid()) + ".hevc";
+    const std::string command = std::string("ffmpeg -nostdin -v error -y -i '") + OV_TEST_DATA_DIR +
+                                "/clip.mp4' -an -c:v libx265 -preset ultrafast -x265-params "
+                                "bframes=0:keyint=50:min-keyint=50:scenecut=0:log-level=error -f hevc '" +
+                                path + "'";
+    AVFormatContext* format = nullptr;
+    if (std::system(command.c_str()) != 0 || avformat_open_input(&format, path.c_str(), nullptr, nullptr) != 0) {
+        std::remove(path.c_str());
+        return units;
+    }
+    AVPacket* packet = av_packet_alloc();
+    while (av_read_frame(format, packet) == 0) {
+        pstest::AccessUnit unit;
+        unit.bytes.assign(packet->data, packet->data + packet->size);
+        unit.key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
+        units.push_back(std::move(unit));
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    avformat_close_input(&format);
+    std::remove(path.c_str());
+    return units;
+}
+
 // A file in the test's temporary folder, removed with the object.
 class TempFile {
 public:
@@ -125,8 +159,9 @@ const int kJpegChroma = SWS_BILINEAR | SWS_FULL_CHR_H_INT | SWS_ACCURATE_RND;
 // FFmpeg's decode of the picture `index` in display order, as RGB24
 // (BT.601); empty when there is no such picture.
 inline std::vector<uint8_t> ffmpegRgb(const std::vector<pstest::AccessUnit>& units, std::size_t index, int width,
-                                      int height, Range range = Range::Video, int swsFlags = kPainterChroma) {
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+                                      int height, Range range = Range::Video, int swsFlags = kPainterChroma,
+                                      AVCodecID codecId = AV_CODEC_ID_H264) {
+    const AVCodec* codec = avcodec_find_decoder(codecId);
     AVCodecContext* ctx = avcodec_alloc_context3(codec);
     avcodec_open2(ctx, codec, nullptr);
     AVPacket* packet = av_packet_alloc();
@@ -173,6 +208,21 @@ inline double psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
     }
     const double mse = sum / double(a.size());
     return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+// A captured JPEG as djpeg reads it against FFmpeg's decode of picture
+// `index`, as a viewer sees both; 0 when djpeg reads another size. A JFIF
+// file holds full-range samples: the decoder's video-range picture is
+// expanded on the way in, so djpeg shows what FFmpeg shows.
+inline double jpegPsnr(const std::vector<uint8_t>& jpeg, const std::vector<pstest::AccessUnit>& units,
+                       std::size_t index, int width, int height, AVCodecID codec = AV_CODEC_ID_H264) {
+    int gotWidth = 0;
+    int gotHeight = 0;
+    const std::vector<uint8_t> rgb = ovtest::djpegRgb(jpeg, &gotWidth, &gotHeight);
+    if (gotWidth != width || gotHeight != height) {
+        return 0.0;
+    }
+    return psnr(rgb, ffmpegRgb(units, index, width, height, Range::Video, kPainterChroma, codec));
 }
 
 // Polls (every 5 ms, at most 10 s) until `done` holds.

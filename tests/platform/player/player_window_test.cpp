@@ -16,7 +16,7 @@
 #include <ov/window/top_window.h>
 #include <ov/window/window_capture.h>
 
-#include "djpeg_rgb.h"
+#include "player_capture.h"
 #include "player_clip.h"
 #include "x_test_env.h"
 
@@ -143,23 +143,9 @@ TEST(PlayerJpegTest, JpegDecodedByDjpegMatchesFfmpegsDecode) {
     ovplay::Player player;
     ASSERT_TRUE(player.openFile(file.path()));
     ASSERT_TRUE(player.play(0));
-    ASSERT_TRUE(player.pause(true));
-    const int64_t before = player.stats().picturesShown;
-    ASSERT_TRUE(player.setPlayPosition(0.5));
-    ASSERT_TRUE(waitUntil([&] { return player.stats().picturesShown == before + 1; }));
     ovplay::JpegPicture jpeg;
-    ASSERT_TRUE(player.captureJpeg(&jpeg));
-    int width = 0;
-    int height = 0;
-    const std::vector<uint8_t> rgb = ovtest::djpegRgb(jpeg.bytes, &width, &height);
-    ASSERT_EQ(kClipWidth, width);
-    ASSERT_EQ(kClipHeight, height);
-    ASSERT_EQ(std::size_t(kClipWidth) * kClipHeight * 3, rgb.size());
-    // A JFIF file holds full-range samples: the decoder's video-range picture
-    // is expanded on the way in, so djpeg shows what FFmpeg shows.
-    const std::size_t index = kClipPictures / 2;
-    const double got = psnr(rgb, ffmpegRgb(clipUnits(), index, kClipWidth, kClipHeight, playertest::Range::Video,
-                                           playertest::kPainterChroma));
+    ASSERT_TRUE(playertest::captureAfterSeekToMiddle(player, &jpeg));
+    const double got = playertest::jpegPsnr(jpeg.bytes, clipUnits(), kClipPictures / 2, kClipWidth, kClipHeight);
     RecordProperty("psnr", std::to_string(got));
     EXPECT_GT(got, 35.0) << got << " dB";
 }

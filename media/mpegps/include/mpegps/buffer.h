@@ -27,6 +27,8 @@ public:
     void compact();
     // Drops everything held; the capacity stays.
     void empty() { size_ = readPos_ = 0; }
+    // Drops the last `count` unread bytes.
+    void trim(int32_t count) { size_ -= count; }
 
     const uint8_t* data() const { return data_.get(); }
     const uint8_t* unread() const { return data_.get() + readPos_; }

@@ -4,6 +4,13 @@
 // recorders send on their live channels. It is fed chunks of any size and
 // hands out, at every pack header, the video payload of the pack before it as
 // one frame and the audio payload alongside.
+//
+// A stream whose map names H.265 (stream type 0x24) is cut into access units
+// by its NAL units instead, as FFmpeg's parser cuts it (mpegps/h265_nal.h):
+// at every pack header the access units that the video gathered so far
+// completes are handed out, each with the time and flag of the pack it began
+// in, and the one still under way waits for the next. An access unit is
+// bounded as a pack's video is, with the same warning.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +18,7 @@
 #include <boost/function.hpp>
 
 #include <mpegps/buffer.h>
+#include <mpegps/h265_nal.h>
 
 namespace hik {
 
@@ -22,10 +30,11 @@ typedef boost::function<int(uint8_t streamId, const uint8_t* data, int32_t lengt
 // Values of the flag handed out with video: what the pack carried besides its
 // PES packets. The live channel takes any nonzero value as a key frame.
 enum PackFlag {
-    PACK_PLAIN = 0,     // neither system header nor stream map
-    PACK_SYSTEM = 1,    // a system header or stream map
-    PACK_MAP_H264 = 4,  // a stream map whose first stream is H.264 (0x1B)
-    PACK_MAP_MPEG4 = 5  // a stream map whose first stream is MPEG-4 Visual (0x10)
+    PACK_PLAIN = 0,      // neither system header nor stream map
+    PACK_SYSTEM = 1,     // a system header or stream map
+    PACK_MAP_H264 = 4,   // a stream map whose first stream is H.264 (0x1B)
+    PACK_MAP_MPEG4 = 5,  // a stream map whose first stream is MPEG-4 Visual (0x10)
+    PACK_MAP_H265 = 6    // a stream map whose first stream is H.265 (0x24)
 };
 
 // Not synchronised and not re-entrant: one thread feeds it, and the callback
@@ -35,9 +44,11 @@ public:
     // Stream ids handed to the callback.
     static const uint8_t kVideoId = 0xE0;
     static const uint8_t kAudioId = 0xC0;
-    // Largest video or audio payload gathered for one pack; the rest of that
-    // pack's payload is dropped with a warning and nothing is handed out for
-    // it (a stream that never sends a pack header cannot grow memory).
+    // Largest video or audio payload gathered for one pack (H.265: for one
+    // access unit, checked after each PES packet); the rest of that pack's
+    // payload (access unit's) is dropped with a warning and nothing is handed
+    // out for it (a stream that never sends a pack header cannot grow
+    // memory).
     static const int32_t kMaxFrameBytes = 4 << 20;
     // Largest unread input kept between two AddData calls. Only a callback
     // that keeps failing makes the input pile up (its pack is tried again at
@@ -60,7 +71,8 @@ public:
     // when a call of its source ends a picture. When the unread input is a
     // run of complete units that ends exactly at its last byte, they are
     // taken and the frames of the pack gathered so far are handed out now
-    // instead of at the next pack header; the pack stays open, so PES packets
+    // instead of at the next pack header (H.265: the access units gathered,
+    // the last one ending where the input ends); the pack stays open, so PES packets
     // of it that still come are handed out as a frame of their own at the
     // next pack header. Input that ends inside a unit stays as it is. 1 when
     // frames were handed out, 0 when none were, -1 when the callback raised
@@ -75,15 +87,32 @@ public:
     // stream. 1 when frames were handed out, 0 when none were, -1 when the
     // callback raised an error (the frames stay pending for a further call).
     int32_t EndOfInput();
+    // Stream type of the first entry of the last stream map (0x1B H.264,
+    // 0x24 H.265; 0 before any): the codec of the frames handed out, also of
+    // those whose packs carry no map. Inside the callback, that of the frame
+    // handed out.
+    uint8_t VideoStreamType() const { return videoType_; }
 
 private:
     enum class ScanMode { Ordinary, PieceEnd, InputEnd };
+    // Where a pack's video began: the time and flag its access units carry.
+    struct PackMark {
+        uint64_t timeMs = 0;
+        int32_t flag = PACK_PLAIN;
+    };
 
     int32_t addSlice(const uint8_t* data, int32_t length);
     int32_t demultiplex(const uint8_t* bytes, size_t count, bool external);
+    int32_t scanToEnd(ScanMode mode, const char* failure);
     void scan(const uint8_t* bytes, size_t count, size_t& consumed, ScanMode mode);
     void deliverPack();
     void deliverFrames();
+    void deliverVideo(bool all);
+    void cutAccessUnits(bool all);
+    void handOutAccessUnit(size_t length);
+    void deliverAudio();
+    void noteVideoOfPack();
+    uint64_t packTimeMs() const;
     void collect(const uint8_t* unit, size_t length);
     void gather(CBuffer& buffer, bool& dropping, const char* warning, const uint8_t* payload, size_t length);
     void dropHeldInput();
@@ -101,6 +130,22 @@ private:
     bool audioDropping_ = false;
     uint64_t lastPesTimeMs_ = 0;
     int32_t packFlag_ = PACK_PLAIN;
+    // stream type of the first entry of the last stream map
+    uint8_t videoType_ = 0;
+    // H.265: the cutter, the marks of the access unit under way, of the pack
+    // whose video came last and of the one before it, and where in video_
+    // that pack's video began
+    mpegps::h265::AccessUnitCutter cutter_;
+    PackMark unitMark_;
+    PackMark packMark_;
+    PackMark earlierMark_;
+    size_t packVideoAt_ = 0;
+    bool packHasVideo_ = false;
+    // a boundary found whose access unit the callback has not taken yet
+    size_t boundary_ = mpegps::h265::AccessUnitCutter::kNoBoundary;
+    // the rest of an access unit that was dropped at the bound is passed over
+    // up to the next access unit
+    bool skippingUnit_ = false;
     // Unread bytes the scan needs before it can get further than where it
     // stopped; AddData does not scan again below that.
     size_t need_ = 0;

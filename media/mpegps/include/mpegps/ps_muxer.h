@@ -1,7 +1,7 @@
 #pragma once
 
-// Muxers that pack H.264 (or MPEG-4 Visual) access units into an MPEG-2
-// program stream (ISO/IEC 13818-1) for recording. A muxer never touches a
+// Muxers that pack H.264, H.265 (or MPEG-4 Visual) access units into an
+// MPEG-2 program stream (ISO/IEC 13818-1) for recording. A muxer never touches a
 // file: every finished piece of output goes to the creator's callback.
 
 #include <cstdint>
@@ -25,11 +25,14 @@ struct PsFrameInfo {
 // record for the "IMKH" file header. The result is ignored.
 typedef int32_t (*PsOutputFn)(const void* data, int32_t length, const PsFrameInfo* info, void* user);
 
-// Kinds accepted by CreatePsMuxer.
+// Kinds accepted by CreatePsMuxer. The H.265 kinds pack H.265 access units
+// the same way, with stream type 0x24 in the stream map.
 enum PsMuxerKind {
-    PS_MUXER_HIK = 0,           // HikPSMuxer: "IMKH" header, Hikvision-style packing
-    PS_MUXER_GENERIC = 1,       // GenericPSMuxer: plain H.264 program stream
-    PS_MUXER_GENERIC_MPEG4 = 2  // GenericMPEG4PSMuxer: plain MPEG-4 Visual program stream
+    PS_MUXER_HIK = 0,            // HikPSMuxer: "IMKH" header, Hikvision-style packing
+    PS_MUXER_GENERIC = 1,        // GenericPSMuxer: plain H.264 program stream
+    PS_MUXER_GENERIC_MPEG4 = 2,  // GenericMPEG4PSMuxer: plain MPEG-4 Visual program stream
+    PS_MUXER_HIK_H265 = 3,       // HikPSMuxer for H.265
+    PS_MUXER_GENERIC_H265 = 4    // GenericPSMuxer for H.265
 };
 
 // One muxer; used by one thread at a time. There is no virtual destructor:
@@ -51,6 +54,7 @@ protected:
     ~IPsmuxer() {}
 };
 
-// Kind 0 HikPSMuxer, 1 GenericPSMuxer, 2 GenericMPEG4PSMuxer; null for any
-// other kind, a null callback or when memory runs out.
+// Kind 0 HikPSMuxer, 1 GenericPSMuxer, 2 GenericMPEG4PSMuxer, 3 and 4 the
+// first two for H.265; null for any other kind, a null callback or when
+// memory runs out.
 IPsmuxer* CreatePsMuxer(PsOutputFn callback, void* user, int32_t kind);

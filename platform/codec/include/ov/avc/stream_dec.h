@@ -13,6 +13,7 @@ namespace AVC {
 // Codec identifiers of DecOpt.
 enum CodecId : int32_t {
     CODEC_ID_H264 = 28,
+    CODEC_ID_H265 = 174,
 };
 
 struct DecOpt {
@@ -24,7 +25,7 @@ struct DecOpt {
 // Decodes an elementary stream handed over one frame at a time.
 class AVC_API StreamDec {
 public:
-    // 0: one frame (for H.264 one access unit, Annex-B). Returns the newest
+    // 0: one frame (for H.264 and H.265 one access unit, Annex-B). Returns the newest
     // picture it completes, empty when none is ready or the data is damaged.
     // One thread at a time.
     virtual boost::shared_ptr<Picture> Decode(const uint8_t* data, int32_t len) = 0;
@@ -36,7 +37,7 @@ protected:
     ~StreamDec() {}
 };
 
-// Empty for a null option or a codec other than CODEC_ID_H264.
+// Empty for a null option or a codec other than CODEC_ID_H264 and CODEC_ID_H265.
 AVC_API boost::shared_ptr<StreamDec> CreateDec(const DecOpt* opt);
 
 }  // namespace AVC

@@ -111,6 +111,15 @@ std::vector<AccessUnit> encodeVideo(const VideoParams& wanted) {
         }
         av_opt_set(codec->priv_data, "x264-params", params.c_str(), 0);
     }
+    if (wanted.encoder == "libx265") {
+        av_opt_set(codec->priv_data, "preset", wanted.preset.c_str(), 0);
+        // one thread and no look-ahead threads: the same bytes on every run
+        std::string params = "bframes=0:pools=none:frame-threads=1:log-level=error";
+        if (!wanted.x264Params.empty()) {
+            params += ":" + wanted.x264Params;
+        }
+        av_opt_set(codec->priv_data, "x265-params", params.c_str(), 0);
+    }
     check(avcodec_open2(codec.get(), encoder, nullptr), "avcodec_open2");
 
     std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());

@@ -103,13 +103,18 @@ std::vector<PsFrame> FakeVideo(int count, int64_t startMs, int gop, std::size_t 
 
 std::vector<uint8_t> MuxHikStream(const std::vector<AccessUnit>& units, int width, int height, int64_t firstMs,
                                   int64_t stepMs) {
+    return MuxStream(PS_MUXER_HIK, units, width, height, firstMs, stepMs);
+}
+
+std::vector<uint8_t> MuxStream(int kind, const std::vector<AccessUnit>& units, int width, int height, int64_t firstMs,
+                               int64_t stepMs) {
     std::vector<uint8_t> out;
     const auto append = [](const void* data, int32_t length, const PsFrameInfo*, void* user) -> int32_t {
         auto* to = static_cast<std::vector<uint8_t>*>(user);
         to->insert(to->end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + length);
         return 0;
     };
-    IPsmuxer* muxer = CreatePsMuxer(append, &out, PS_MUXER_HIK);
+    IPsmuxer* muxer = CreatePsMuxer(append, &out, kind);
     for (std::size_t i = 0; i < units.size(); ++i) {
         PsFrameInfo info{};
         info.key = units[i].key ? 1 : 0;

@@ -16,15 +16,15 @@ struct AccessUnit {
 };
 
 struct VideoParams {
-    std::string encoder = "libx264";  // any FFmpeg video encoder, e.g. "mpeg2video"
+    std::string encoder = "libx264";  // any FFmpeg video encoder, e.g. "mpeg2video", "libx265"
     int width = 320;
     int height = 240;
     int fps = 25;
     int frames = 50;
     int64_t bitRate = 0;  // 0: the encoder's default quality
     int gop = 25;
-    // libx264 only, e.g. "slices=4"; B-frames are always off so that units come
-    // out in presentation order
+    // libx264 (x264-params) or libx265 (x265-params), e.g. "slices=4";
+    // B-frames are always off so that units come out in presentation order
     std::string x264Params;
     std::string preset = "veryfast";
 };

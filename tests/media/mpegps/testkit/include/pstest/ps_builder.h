@@ -53,5 +53,8 @@ std::vector<PsFrame> FakeVideo(int count, int64_t startMs = 0, int gop = 25, std
 // the 40-byte header, then one pack per unit, stepMs apart from firstMs.
 std::vector<uint8_t> MuxHikStream(const std::vector<AccessUnit>& units, int width, int height, int64_t firstMs = 0,
                                   int64_t stepMs = 40);
+// The same through any of our muxers (a PsMuxerKind).
+std::vector<uint8_t> MuxStream(int kind, const std::vector<AccessUnit>& units, int width, int height,
+                               int64_t firstMs = 0, int64_t stepMs = 40);
 
 }  // namespace pstest
