@@ -59,6 +59,7 @@ int runFind(Args& args) {
     if (sdk->FindFile && !sdk->GetRcdChan) {
         return findThroughServerSearch(r, *sdk);
     }
+    requireSlot(sdk->QueryRcd, r.type, "record searches");
     OV::QueryRcdOpt opt;
     opt.type = r.type.c_str();
     opt.addr = r.addr.c_str();

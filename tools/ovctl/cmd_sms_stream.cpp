@@ -1,19 +1,26 @@
 // ovctl sms-live and sms-playback: a channel watched through a management
-// server, in a window, into a raw file, or both, with a status line.
-
-#include <unistd.h>
+// server, in a window or into a raw file, with a status line.
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
-#include <mutex>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
 #include "commands.h"
+#include "range_end.h"
+#include "record_range.h"
+#include "run_outputs.h"
 #include "run_scope.h"
+#include "run_window.h"
 #include "sms_common.h"
+#include "speed_option.h"
 #include "status_line.h"
 
 namespace ovctl {
@@ -28,9 +35,12 @@ const char* const kSmsLiveUsage =
     "                      [--mode N] [--window | --wid ID] [--raw FILE] [--snapshot FILE.jpg]\n"
     "                      [--record FILE] [--seconds N]\n"
     "\n"
-    "Watches a live channel through the server. The status line shows frames per\n"
-    "second, kbit/s and the re-connections (frames coming again after more than\n"
-    "a second without one); the summary gives the totals.\n"
+    "Watches a live channel through the server, on one stream connection: shown\n"
+    "in a window, or handed to ovctl (counted, and written with --raw); both only\n"
+    "when both are asked for. The status line shows kbit/s and the re-connections\n"
+    "(media coming again after more than a second without any), and for a stream\n"
+    "handed to ovctl its frames (blocks, for a device's own stream) per second;\n"
+    "the summary gives the totals.\n"
     "\n" OVCTL_SMS_LOGIN_OPTIONS "\n" OVCTL_SMS_CHANNEL_OPTIONS
     "  --mode N             stream mode, passed to the server (default 0)\n"
     "  --raw FILE           writes the payload of every frame to FILE, back to back\n"
@@ -42,193 +52,232 @@ const char* const kSmsPlaybackUsage =
     "                          --from \"YYYY-MM-DD hh:mm:ss\" --to \"YYYY-MM-DD hh:mm:ss\"\n"
     "                          [--speed S] (--window | --wid ID) [--seconds N]\n"
     "\n"
-    "Plays a recorded time range through the server into a window; the status\n"
-    "line shows the time in the picture.\n"
+    "Plays a recorded time range through the server into a window until the\n"
+    "range has been shown to its end; the status line shows the time in the\n"
+    "picture.\n"
     "\n" OVCTL_SMS_LOGIN_OPTIONS "\n" OVCTL_SMS_CHANNEL_OPTIONS
-    "  --speed S            playing speed once the first picture is there (default 1)\n" OVCTL_SMS_SHOW_OPTIONS;
+    "  --speed S            playing speed (1/16 to 16) once the first picture is there\n"
+    "                       (default 1)\n" OVCTL_SMS_SHOW_OPTIONS;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Where the stream is shown: a window made for the run, or one given.
-struct Shown {
-    OwnWindow own;
-    OvWindowHandle wnd = 0;
-};
-
-void openWindow(Args& args, const std::string& title, Shown* shown) {
+RunWindow openWindow(Args& args, const char* command, const std::string& title) {
     const bool window = args.flag("--window");
     const auto wid = args.windowId("--wid");
     if (window && wid) {
         throw UsageError("--window and --wid exclude each other");
     }
-    if (wid) {
-        shown->wnd = static_cast<OvWindowHandle>(*wid);
-    } else if (window) {
-        shown->own.id = ovwin::createWindow(kWindowWidth, kWindowHeight, title.c_str());
-        if (shown->own.id == 0) {
-            throw std::runtime_error("no X display (DISPLAY unset or unreachable)");
-        }
-        shown->wnd = shown->own.id;
-    }
+    return RunWindow(command, window, wid, title, RunWindow::WithoutDisplay::Fail);
 }
 
 long long secondsOf(Args& args) {
     return args.number("--seconds", 1, kMaxSeconds).value_or(kMaxSeconds);
 }
 
-// Runs until the time is up, Ctrl-C, or the window is closed; tick every
-// status period with the seconds since the start.
-template <class Tick>
-void runFor(long long seconds, const Shown& shown, Tick tick) {
-    InterruptScope interrupts;
-    const auto start = Clock::now();
-    auto nextStatus = start + kStatusEvery;
-    while (!InterruptScope::interrupted() && Clock::now() - start < std::chrono::seconds(seconds)) {
-        if (shown.own.id != 0 && ovwin::closeRequested(shown.own.id)) {
-            break;
-        }
-        std::this_thread::sleep_for(kPollEvery);
-        if (Clock::now() >= nextStatus) {
-            nextStatus += kStatusEvery;
-            tick(std::chrono::duration<double>(Clock::now() - start).count());
-        }
-    }
-}
-
-// Frames 25 a second at the least: a silence this long is the connection
-// being made again, as the C interface tells nothing of re-connections.
+// Frames come 25 a second at the least: media again after a silence this
+// long is the connection made again, as the C interface tells nothing of
+// re-connections.
 constexpr std::chrono::milliseconds kReconnectSilence{1000};
+
+// Counts re-connections from a stream's byte total, read on every turn.
+class ReconnectWatch {
+public:
+    void total(int64_t bytes, Clock::time_point now) {
+        if (bytes == bytes_) {
+            return;
+        }
+        if (bytes_ > 0 && now - lastGrowth_ > kReconnectSilence) {
+            ++reconnections_;
+        }
+        bytes_ = bytes;
+        lastGrowth_ = now;
+    }
+    long long reconnections() const { return reconnections_; }
+    int64_t bytes() const { return bytes_; }
+
+private:
+    int64_t bytes_ = 0;
+    Clock::time_point lastGrowth_;
+    long long reconnections_ = 0;
+};
 
 // What the raw callback sees; written on the library's thread.
 struct RawSink {
     std::FILE* file = nullptr;
     std::atomic<long long> frames{0};
-    std::atomic<long long> reconnections{0};
+    // a device's own stream (stream type 1 or 2) comes in blocks cut anywhere
+    std::atomic<bool> blocks{false};
     std::atomic<bool> writeFailed{false};
-    Clock::time_point lastFrameAt;  // the callback's own, one frame at a time
     static void onFrame(RealData* d) {
         auto* self = static_cast<RawSink*>(d->user);
         if (self->file && std::fwrite(d->data, 1, static_cast<size_t>(d->len), self->file) != size_t(d->len)) {
             self->writeFailed = true;
         }
-        const auto now = Clock::now();
-        if (self->frames.load() > 0 && now - self->lastFrameAt > kReconnectSilence) {
-            ++self->reconnections;
+        if (d->streamType != 0) {
+            self->blocks = true;
         }
-        self->lastFrameAt = now;
         ++self->frames;
     }
+    const char* units() const { return blocks ? "blocks" : "frames"; }
+    const char* rateUnit() const { return blocks ? "blocks/s" : "fps"; }
 };
 
-class FileCloser {
-public:
-    explicit FileCloser(std::FILE* f) : f_(f) {}
-    ~FileCloser() {
-        if (f_) {
-            std::fclose(f_);
-        }
+struct LiveOptions {
+    Channel c;
+    int32_t mode = 0;
+    std::optional<std::string> raw, snapshot, record;
+    long long seconds = 0;
+};
+
+int32_t openRawStream(const SmsLogin& login, const LiveOptions& o, RawSink* sink) {
+    int32_t stream = 0;
+    const Channel& c = o.c;
+    if (c.byId()) {
+        KelSmsRealStreamByIdOpt opt{login.handle(), c.id.c_str(), o.mode, &RawSink::onFrame, sink};
+        check(KelSms_GetrealStreamByID(&opt, &stream), "live stream");
+    } else {
+        KelSmsRealStreamOpt opt{login.handle(), c.type.c_str(),    c.addr.c_str(),
+                                c.user.c_str(), c.passw.c_str(),   c.chan.c_str(),
+                                o.mode,         &RawSink::onFrame, sink};
+        check(KelSms_GetrealStream(&opt, &stream), "live stream");
     }
-    FileCloser(const FileCloser&) = delete;
-    FileCloser& operator=(const FileCloser&) = delete;
+    return stream;
+}
 
-private:
-    std::FILE* f_;
-};
+int32_t openShownStream(const SmsLogin& login, const LiveOptions& o, OvWindowHandle wnd) {
+    int32_t stream = 0;
+    const Channel& c = o.c;
+    if (c.byId()) {
+        KelSmsRealPlayByIdOpt opt{login.handle(), c.id.c_str(), o.mode, wnd};
+        check(KelSms_PlayrealstreamByID(&opt, &stream), "shown stream");
+    } else {
+        KelSmsRealPlayOpt opt{login.handle(),  c.type.c_str(), c.addr.c_str(), c.user.c_str(),
+                              c.passw.c_str(), c.chan.c_str(), o.mode,         wnd};
+        check(KelSms_Playrealstream(&opt, &stream), "shown stream");
+    }
+    return stream;
+}
 
 }  // namespace
 
 int runSmsLive(Args& args) {
     SmsLogin login(args);
-    const Channel c = channelOf(args);
-    const int32_t mode = numberOf(args, "--mode", false);
-    const auto rawPath = args.value("--raw");
-    const auto snapshot = args.value("--snapshot");
-    const auto record = args.value("--record");
-    const long long seconds = secondsOf(args);
-    Shown shown;
-    openWindow(args, "ovctl sms-live: " + (c.byId() ? c.id : c.chan), &shown);
+    LiveOptions o;
+    o.c = channelOf(args);
+    o.mode = numberOf(args, "--mode", false);
+    o.raw = args.value("--raw");
+    o.snapshot = args.value("--snapshot");
+    o.record = args.value("--record");
+    o.seconds = secondsOf(args);
+    const bool windowAsked = args.flag("--window");
+    const auto wid = args.windowId("--wid");
     args.finish();
-    if ((snapshot || record) && shown.wnd == 0) {
+    if (windowAsked && wid) {
+        throw UsageError("--window and --wid exclude each other");
+    }
+    if ((o.snapshot || o.record) && !windowAsked && !wid) {
         throw UsageError("--snapshot and --record need --window or --wid");
     }
-    RawSink sink;
-    if (rawPath) {
-        sink.file = std::fopen(rawPath->c_str(), "wb");
-        if (!sink.file) {
-            throw std::runtime_error("cannot write \"" + *rawPath + "\"");
-        }
+    if (o.record) {
+        checkWritable(*o.record, "--record", true);
     }
-    FileCloser closer(sink.file);
+    if (o.snapshot) {
+        checkWritable(*o.snapshot, "--snapshot", false);
+    }
+    RawSink sink;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> rawFile(nullptr, &std::fclose);
+    if (o.raw) {
+        rawFile.reset(std::fopen(o.raw->c_str(), "wb"));
+        if (!rawFile) {
+            throw std::runtime_error("--raw: cannot write \"" + *o.raw + "\": " + std::strerror(errno));
+        }
+        sink.file = rawFile.get();
+    }
+    RunWindow window("sms-live", windowAsked, wid, "ovctl sms-live: " + (o.c.byId() ? o.c.id : o.c.chan),
+                     RunWindow::WithoutDisplay::Fail);
     SmsLibrary library;
     login.open();
+    // A window shows the stream on its own connection; a raw stream is opened
+    // only when its frames are wanted, so that no frame crosses twice.
+    const int32_t shown = window.handle() != 0 ? openShownStream(login, o, window.handle()) : 0;
+    const int32_t raw = o.raw || shown == 0 ? openRawStream(login, o, &sink) : 0;
+    // the streams log in on their own connections with the login's
+    // credentials: the login's connection has nothing left to carry
+    login.close();
 
-    // The raw stream always runs: it counts the frames; a window adds a
-    // displayed stream on a connection of its own.
-    int32_t raw = 0;
-    if (c.byId()) {
-        KelSmsRealStreamByIdOpt opt{login.handle(), c.id.c_str(), mode, &RawSink::onFrame, &sink};
-        check(KelSms_GetrealStreamByID(&opt, &raw), "live stream");
-    } else {
-        KelSmsRealStreamOpt opt{login.handle(), c.type.c_str(), c.addr.c_str(),    c.user.c_str(), c.passw.c_str(),
-                                c.chan.c_str(), mode,           &RawSink::onFrame, &sink};
-        check(KelSms_GetrealStream(&opt, &raw), "live stream");
-    }
-    int32_t displayed = 0;
-    if (shown.wnd != 0) {
-        if (c.byId()) {
-            KelSmsRealPlayByIdOpt opt{login.handle(), c.id.c_str(), mode, shown.wnd};
-            check(KelSms_PlayrealstreamByID(&opt, &displayed), "displayed stream");
-        } else {
-            KelSmsRealPlayOpt opt{login.handle(),  c.type.c_str(), c.addr.c_str(), c.user.c_str(),
-                                  c.passw.c_str(), c.chan.c_str(), mode,           shown.wnd};
-            check(KelSms_Playrealstream(&opt, &displayed), "displayed stream");
-        }
-    }
-    bool recording = false;
+    const int32_t watched = shown != 0 ? shown : raw;
     StatusLine status;
+    InterruptScope interrupts;
+    ReconnectWatch reconnects;
+    bool recording = false;
+    const Clock::time_point start = Clock::now();
+    Clock::time_point lastStatus = start;
     long long lastFrames = 0;
-    double lastAt = 0;
-    runFor(seconds, shown, [&](double at) {
-        if (record && !recording && displayed != 0) {
-            KelSmsFileOpt opt{displayed, record->c_str()};
+    for (;;) {
+        std::this_thread::sleep_for(kPollEvery);
+        const Clock::time_point now = Clock::now();
+        OvSmsRealStreamState state{};
+        if (KelSms_GetrealStreamSpeed(watched, &state) == 0) {
+            reconnects.total(state.total, now);
+        }
+        if (o.record && !recording) {
+            // the shown stream's decoder comes with its first frame
+            KelSmsFileOpt opt{shown, o.record->c_str()};
             recording = KelSms_SaveRealData(&opt) == 0;
         }
-        const long long frames = sink.frames.load();
-        OvSmsRealStreamState state{};
-        KelSms_GetrealStreamSpeed(raw, &state);
-        char line[160];
-        std::snprintf(line, sizeof line, "%.1f s  %.1f fps  %.0f kbit/s  %lld frames  %lld re-connection(s)", at,
-                      (frames - lastFrames) / (at - lastAt), state.rate * 8 / 1000.0, frames,
-                      sink.reconnections.load());
-        status.show(line);
-        lastFrames = frames;
-        lastAt = at;
-    });
-    status.finish();
-    int result = 0;
-    if (snapshot) {
-        KelSmsFileOpt opt{displayed, snapshot->c_str()};
-        if (KelSms_CapturePicture(&opt) != 0) {
-            std::fprintf(stderr, "ovctl sms-live: no picture to capture into \"%s\"\n", snapshot->c_str());
-            result = 1;
+        if (InterruptScope::interrupted() || now - start >= std::chrono::seconds(o.seconds) || window.gone()) {
+            break;
+        }
+        if (now - lastStatus >= kStatusEvery) {
+            const double at = std::chrono::duration<double>(now - start).count();
+            const double dt = std::chrono::duration<double>(now - lastStatus).count();
+            char line[200];
+            int used = std::snprintf(line, sizeof line, "%.1f s  %.0f kbit/s  %lld re-connection(s)", at,
+                                     state.rate * 8 / 1000.0, reconnects.reconnections());
+            if (raw != 0) {
+                const long long frames = sink.frames.load();
+                std::snprintf(line + used, sizeof line - size_t(used), "  %lld %s  %.1f %s", frames, sink.units(),
+                              (frames - lastFrames) / dt, sink.rateUnit());
+                lastFrames = frames;
+            }
+            status.show(line);
+            lastStatus = now;
         }
     }
+    int32_t captured = 0;
+    if (o.snapshot) {
+        KelSmsFileOpt opt{shown, o.snapshot->c_str()};
+        captured = KelSms_CapturePicture(&opt);
+    }
     if (recording) {
-        KelSms_StopSaveRealData(displayed);
+        KelSms_StopSaveRealData(shown);
     }
     OvSmsRealStreamState state{};
-    KelSms_GetrealStreamSpeed(raw, &state);
-    if (displayed != 0) {
-        KelSms_Stoprealstream(displayed);
+    KelSms_GetrealStreamSpeed(watched, &state);
+    if (shown != 0) {
+        KelSms_Stoprealstream(shown);
     }
-    KelSms_Stoprealstream(raw);
-    std::printf("%lld frames, %lld bytes received, %lld re-connection(s)\n", sink.frames.load(),
-                static_cast<long long>(state.total), sink.reconnections.load());
-    if (sink.writeFailed) {
-        std::fprintf(stderr, "ovctl sms-live: writing \"%s\" failed\n", rawPath->c_str());
+    if (raw != 0) {
+        KelSms_Stoprealstream(raw);
+    }
+    status.finish();
+    if (raw != 0) {
+        std::printf("%lld %s, ", sink.frames.load(), sink.units());
+    }
+    std::printf("%lld bytes received, %lld re-connection(s)\n", static_cast<long long>(state.total),
+                reconnects.reconnections());
+    int result = 0;
+    if (o.raw && (sink.writeFailed || std::fclose(rawFile.release()) != 0)) {
+        std::fprintf(stderr, "ovctl sms-live: writing \"%s\" failed\n", o.raw->c_str());
         result = 1;
+    }
+    if (o.record) {
+        result |= reportRecordingFile("sms-live", *o.record, recording, "the shown stream never got a decoder");
+    }
+    if (o.snapshot) {
+        result |= reportSnapshotFile("sms-live", *o.snapshot, captured);
     }
     return result;
 }
@@ -236,72 +285,77 @@ int runSmsLive(Args& args) {
 int runSmsPlayback(Args& args) {
     SmsLogin login(args);
     const Channel c = channelOf(args);
-    const Time from = timeOf(args, "--from");
-    const Time to = timeOf(args, "--to");
-    const std::string speedText = args.value("--speed").value_or("1");
+    const TimeRange range = parseTimeRange(args, "--from", "--to");
+    const float speed = speedFactor(args).value_or(1.0f);
     const long long seconds = secondsOf(args);
-    Shown shown;
-    openWindow(args, "ovctl sms-playback: " + (c.byId() ? c.id : c.chan), &shown);
+    RunWindow window = openWindow(args, "sms-playback", "ovctl sms-playback: " + (c.byId() ? c.id : c.chan));
     args.finish();
-    if (shown.wnd == 0) {
+    if (window.handle() == 0) {
         throw UsageError("sms-playback needs --window or --wid");
-    }
-    char* end = nullptr;
-    const float speed = std::strtof(speedText.c_str(), &end);
-    if (end == speedText.c_str() || *end != '\0' || !(speed > 0)) {
-        throw UsageError("--speed wants a number above 0, not \"" + speedText + "\"");
     }
     SmsLibrary library;
     login.open();
-    const int32_t* s = from.f;
-    const int32_t* e = to.f;
+    const OV::DevTime& s = range.from;
+    const OV::DevTime& e = range.to;
     int32_t playback = 0;
     if (c.byId()) {
-        KEL_PLAY_BACK_BY_ID opt{login.handle(), c.id.c_str(), shown.wnd, s[0], s[1], s[2], s[3], s[4],
-                                s[5],           e[0],         e[1],      e[2], e[3], e[4], e[5]};
+        KEL_PLAY_BACK_BY_ID opt{login.handle(), c.id.c_str(), window.handle(), s.year,   s.month,
+                                s.day,          s.hour,       s.minute,        s.second, e.year,
+                                e.month,        e.day,        e.hour,          e.minute, e.second};
         check(KelSms_PlayBack_By_ID(&opt, &playback), "playback");
     } else {
-        KEL_PLAY_BACK_BY_ALL opt{login.handle(),
-                                 c.type.c_str(),
-                                 c.addr.c_str(),
-                                 c.user.c_str(),
-                                 c.passw.c_str(),
-                                 c.chan.c_str(),
-                                 shown.wnd,
-                                 s[0],
-                                 s[1],
-                                 s[2],
-                                 s[3],
-                                 s[4],
-                                 s[5],
-                                 e[0],
-                                 e[1],
-                                 e[2],
-                                 e[3],
-                                 e[4],
-                                 e[5]};
+        KEL_PLAY_BACK_BY_ALL opt{login.handle(), c.type.c_str(),  c.addr.c_str(), c.user.c_str(), c.passw.c_str(),
+                                 c.chan.c_str(), window.handle(), s.year,         s.month,        s.day,
+                                 s.hour,         s.minute,        s.second,       e.year,         e.month,
+                                 e.day,          e.hour,          e.minute,       e.second};
         check(KelSms_PlayBack(&opt, &playback), "playback");
     }
+    // the playback logs in on its own connection with the login's credentials
+    login.close();
     bool speedSet = speed == 1.0f;
     StatusLine status;
-    KelSmsPlayBackTime shownTime{playback, 0, 0, 0, 0, 0, 0};
-    runFor(seconds, shown, [&](double at) {
+    InterruptScope interrupts;
+    const Clock::time_point start = Clock::now();
+    Clock::time_point lastStatus = start;
+    RangeEnd end(range.from, range.to, start);
+    bool ended = false;
+    bool stoodStill = false;
+    for (;;) {
+        std::this_thread::sleep_for(kPollEvery);
+        const Clock::time_point now = Clock::now();
         if (!speedSet) {
             KelSmsPlayBackSpeed opt{playback, speed};
             speedSet = KelSms_PlayBackSetSpeed(&opt) == 0;
         }
-        KelSms_PlayBackGetOsdTime(&shownTime);
-        char line[160];
-        std::snprintf(line, sizeof line, "%.1f s  showing %04d-%02d-%02d %02d:%02d:%02d  speed %g%s", at,
-                      shownTime.year, shownTime.month, shownTime.day, shownTime.hour, shownTime.minute,
-                      shownTime.second, speed, speedSet ? "" : " (waiting for the first picture)");
-        status.show(line);
-    });
-    status.finish();
-    KelSms_PlayBackGetOsdTime(&shownTime);
+        KelSmsPlayBackTime shown{playback, 0, 0, 0, 0, 0, 0};
+        if (KelSms_PlayBackGetOsdTime(&shown) == 0) {
+            end.shown(OV::DevTime{shown.year, shown.month, shown.day, shown.hour, shown.minute, shown.second}, now);
+        }
+        if (InterruptScope::interrupted() || now - start >= std::chrono::seconds(seconds) || window.gone()) {
+            break;
+        }
+        ended = end.ended(speedSet ? speed : 1.0, now);
+        stoodStill = !ended && end.stoodStill(now);
+        if (ended || stoodStill) {
+            break;
+        }
+        if (now - lastStatus >= kStatusEvery) {
+            char line[160];
+            std::snprintf(line, sizeof line, "%.1f s  showing %s  speed %g%s",
+                          std::chrono::duration<double>(now - start).count(), timeText(end.onScreen()).c_str(), speed,
+                          speedSet ? "" : " (waiting for the first picture)");
+            status.show(line);
+            lastStatus = now;
+        }
+    }
     KelSms_StopPlayBack(playback);
-    std::printf("played up to %04d-%02d-%02d %02d:%02d:%02d\n", shownTime.year, shownTime.month, shownTime.day,
-                shownTime.hour, shownTime.minute, shownTime.second);
+    status.finish();
+    std::printf("played up to %s%s\n", timeText(end.onScreen()).c_str(), ended ? ", the end" : "");
+    if (stoodStill) {
+        std::fprintf(stderr, "ovctl sms-playback: the time in the picture stood still for %lld s before the end\n",
+                     static_cast<long long>(RangeEnd::kGiveUpAfter.count()));
+        return 1;
+    }
     return 0;
 }
 
