@@ -17,6 +17,8 @@ packages=(
   libturbojpeg0-dev libjpeg62-turbo-dev libjpeg-turbo-progs
   libx11-dev libxext-dev libpango1.0-dev libcairo2-dev libpng-dev
   fonts-wqy-zenhei xvfb xauth ffmpeg
+  # what the tests watch a run with from outside: its connections (ss), its windows (xwininfo, xkill)
+  iproute2 x11-utils
   # benchmark references
   libspdlog-dev
 )

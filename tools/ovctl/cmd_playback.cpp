@@ -107,14 +107,8 @@ int playToFile(const PlaybackOptions& o) {
         throw std::runtime_error("--raw: cannot write \"" + *o.raw + "\": " + std::strerror(errno));
     }
     requireSlot(deviceSdk(r.type)->GetRcdChan, r.type, "record channels");
-    OV::RcdChanOpt opt;
-    opt.type = r.type.c_str();
-    opt.addr = r.addr.c_str();
-    opt.user = r.user.c_str();
-    opt.passw = r.pass.c_str();
-    opt.chan = r.chan.c_str();
+    OV::RcdChanOpt opt = rcdChanOpt(r);
     opt.start = from;
-    opt.end = r.to;
     boost::shared_ptr<OV::RcdChan> chan = OV::GetRcdChan(&opt);
     if (!chan) {
         throw OV::ovnexception_imp(OV::OVN_VENDOR_FAILURE, "the device gave no record channel for " + range);
@@ -240,8 +234,7 @@ int runPlayback(Args& args) {
     Clock::time_point lastStatus = start;
     RangeEnd end(r.from, r.to, start);
     int position = 0;
-    bool ended = false;
-    bool stoodStill = false;
+    RangeEnd::State state = RangeEnd::State::Playing;
     for (;;) {
         std::this_thread::sleep_for(kPollEvery);
         stepTowardAsked();
@@ -276,9 +269,8 @@ int runPlayback(Args& args) {
             window.gone()) {
             break;
         }
-        ended = end.ended(std::ldexp(1.0, speedSteps), now);
-        stoodStill = !ended && end.stoodStill(now);
-        if (ended || stoodStill) {
+        state = end.state(std::ldexp(1.0, speedSteps), now);
+        if (state != RangeEnd::State::Playing) {
             break;
         }
         if (now - lastStatus >= kStatusEvery) {
@@ -295,8 +287,8 @@ int runPlayback(Args& args) {
     statusLine.finish();
     std::printf("played %s .. %s of channel %s: on screen %s, position %d %%, speed %s%s\n", timeText(r.from).c_str(),
                 timeText(r.to).c_str(), r.chan.c_str(), timeText(end.onScreen()).c_str(), position,
-                speedText(speedSteps).c_str(), ended ? ", the end" : "");
-    if (stoodStill) {
+                speedText(speedSteps).c_str(), state == RangeEnd::State::Ended ? ", the end" : "");
+    if (state == RangeEnd::State::StoodStill) {
         std::fprintf(stderr, "ovctl playback: the time on screen stood still for %lld s before the range's end\n",
                      static_cast<long long>(RangeEnd::kGiveUpAfter.count()));
         return 1;

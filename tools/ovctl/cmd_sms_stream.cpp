@@ -318,8 +318,7 @@ int runSmsPlayback(Args& args) {
     const Clock::time_point start = Clock::now();
     Clock::time_point lastStatus = start;
     RangeEnd end(range.from, range.to, start);
-    bool ended = false;
-    bool stoodStill = false;
+    RangeEnd::State state = RangeEnd::State::Playing;
     for (;;) {
         std::this_thread::sleep_for(kPollEvery);
         const Clock::time_point now = Clock::now();
@@ -334,9 +333,8 @@ int runSmsPlayback(Args& args) {
         if (InterruptScope::interrupted() || now - start >= std::chrono::seconds(seconds) || window.gone()) {
             break;
         }
-        ended = end.ended(speedSet ? speed : 1.0, now);
-        stoodStill = !ended && end.stoodStill(now);
-        if (ended || stoodStill) {
+        state = end.state(speedSet ? speed : 1.0, now);
+        if (state != RangeEnd::State::Playing) {
             break;
         }
         if (now - lastStatus >= kStatusEvery) {
@@ -350,8 +348,9 @@ int runSmsPlayback(Args& args) {
     }
     KelSms_StopPlayBack(playback);
     status.finish();
-    std::printf("played up to %s%s\n", timeText(end.onScreen()).c_str(), ended ? ", the end" : "");
-    if (stoodStill) {
+    std::printf("played up to %s%s\n", timeText(end.onScreen()).c_str(),
+                state == RangeEnd::State::Ended ? ", the end" : "");
+    if (state == RangeEnd::State::StoodStill) {
         std::fprintf(stderr, "ovctl sms-playback: the time in the picture stood still for %lld s before the end\n",
                      static_cast<long long>(RangeEnd::kGiveUpAfter.count()));
         return 1;

@@ -5,11 +5,7 @@
 namespace ovctl {
 
 boost::shared_ptr<VideoDevSDK> deviceSdk(const std::string& type) {
-    boost::shared_ptr<VideoDevSDK> sdk = ::GetVideoDevSDK(type.c_str());
-    if (!sdk) {
-        throw OV::ovnexception_imp(OV::OVN_UNKNOWN_TYPE, "no device type \"" + type + "\" (see ovctl types)");
-    }
-    return sdk;
+    return ::GetVideoDevSDK(type.c_str());
 }
 
 void throwNotOffered(const std::string& type, const std::string& what) {

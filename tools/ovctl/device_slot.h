@@ -15,7 +15,8 @@
 
 namespace ovctl {
 
-// The record of the type; an unknown type is the device layer's -3001.
+// The record of the type; an unknown type is the device layer's -3001, with
+// its text.
 boost::shared_ptr<VideoDevSDK> deviceSdk(const std::string& type);
 
 // "This type does not offer that", for an empty slot of the record and for

@@ -20,13 +20,12 @@ void RangeEnd::shown(const OV::DevTime& time, Clock::time_point now) {
     }
 }
 
-bool RangeEnd::ended(double speed, Clock::time_point now) const {
+RangeEnd::State RangeEnd::state(double speed, Clock::time_point now) const {
     const auto secondAtSpeed = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / speed));
-    return secondsOf(onScreen_) >= lastSecond_ && now - lastMove_ >= secondAtSpeed + kGrace;
-}
-
-bool RangeEnd::stoodStill(Clock::time_point now) const {
-    return now - lastMove_ >= kGiveUpAfter;
+    if (secondsOf(onScreen_) >= lastSecond_ && now - lastMove_ >= secondAtSpeed + kGrace) {
+        return State::Ended;
+    }
+    return now - lastMove_ >= kGiveUpAfter ? State::StoodStill : State::Playing;
 }
 
 }  // namespace ovctl

@@ -29,9 +29,10 @@ public:
     void held(Clock::time_point now) { lastMove_ = now; }
 
     const OV::DevTime& onScreen() const { return onScreen_; }
+
+    enum class State { Playing, Ended, StoodStill };
     // At `speed` times the normal pace.
-    bool ended(double speed, Clock::time_point now) const;
-    bool stoodStill(Clock::time_point now) const;
+    State state(double speed, Clock::time_point now) const;
 
 private:
     int64_t lastSecond_;

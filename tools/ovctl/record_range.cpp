@@ -42,6 +42,18 @@ RecordRange parseRecordRange(Args& args) {
     return r;
 }
 
+OV::RcdChanOpt rcdChanOpt(const RecordRange& r) {
+    OV::RcdChanOpt opt;
+    opt.type = r.type.c_str();
+    opt.addr = r.addr.c_str();
+    opt.user = r.user.c_str();
+    opt.passw = r.pass.c_str();
+    opt.chan = r.chan.c_str();
+    opt.start = r.from;
+    opt.end = r.to;
+    return opt;
+}
+
 std::string timeText(const OV::DevTime& t) {
     char text[64];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,

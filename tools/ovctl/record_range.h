@@ -25,6 +25,9 @@ TimeRange parseTimeRange(Args& args, const std::string& fromName, const std::str
 // --type, --addr, --user, --pass, --chan, --from and --to.
 RecordRange parseRecordRange(Args& args);
 
+// The channel and range as the device layer's record requests name them.
+OV::RcdChanOpt rcdChanOpt(const RecordRange& range);
+
 // "YYYY-MM-DD hh:mm:ss"
 std::string timeText(const OV::DevTime& time);
 
