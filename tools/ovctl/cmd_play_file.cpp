@@ -134,6 +134,8 @@ int runPlayFile(Args& args) {
 
     CoreSession core;
     const boost::shared_ptr<VideoDevSDK> sdk = deviceSdk(o.type);
+    // before the player starts, so that its lines pass through the relay too
+    StatusLine statusLine;
     OvSmsPlayFileOpt opt = {o.file.c_str(), window.handle()};
     PlayFile playback;
     const int32_t opened = requireSlot(sdk->PlayFile, o.type, "local file playback")(&opt, playback);
@@ -156,7 +158,6 @@ int runPlayFile(Args& args) {
     float from = 0;
     check(getPos(from), "GetPos");
 
-    StatusLine statusLine;
     InterruptScope interrupt;
     const Clock::time_point start = Clock::now();
     Clock::time_point lastStatus = start;

@@ -199,6 +199,8 @@ int runPlayback(Args& args) {
     RunWindow window("playback", o.window, o.wid, "ovctl playback", RunWindow::WithoutDisplay::RunWithout);
     const RecordRange& r = o.range;
     const boost::shared_ptr<VideoDevSDK> sdk = deviceSdk(r.type);
+    // before the player starts, so that its lines pass through the relay too
+    StatusLine statusLine;
     OvSmsPlayBackByTimeOpt opt = {r.type.c_str(), r.addr.c_str(), r.user.c_str(), r.pass.c_str(),
                                   r.chan.c_str(), r.from,         r.to,           window.handle()};
     PlayBack playback;
@@ -226,7 +228,6 @@ int runPlayback(Args& args) {
     };
     stepTowardAsked();
 
-    StatusLine statusLine;
     InterruptScope interrupt;
     KeyInput keys;
     bool paused = false;
@@ -285,9 +286,13 @@ int runPlayback(Args& args) {
     // the player's own lines come before the summary
     playback = PlayBack();
     statusLine.finish();
-    std::printf("played %s .. %s of channel %s: on screen %s, position %d %%, speed %s%s\n", timeText(r.from).c_str(),
-                timeText(r.to).c_str(), r.chan.c_str(), timeText(end.onScreen()).c_str(), position,
-                speedText(speedSteps).c_str(), state == RangeEnd::State::Ended ? ", the end" : "");
+    // The position counts whole seconds on screen, so at the end it still
+    // lacks the range's last second: the end is said instead.
+    const std::string where = state == RangeEnd::State::Ended ? "the range's last second, the end"
+                                                              : "position " + std::to_string(position) + " %";
+    std::printf("played %s .. %s of channel %s: on screen %s, %s, speed %s\n", timeText(r.from).c_str(),
+                timeText(r.to).c_str(), r.chan.c_str(), timeText(end.onScreen()).c_str(), where.c_str(),
+                speedText(speedSteps).c_str());
     if (state == RangeEnd::State::StoodStill) {
         std::fprintf(stderr, "ovctl playback: the time on screen stood still for %lld s before the range's end\n",
                      static_cast<long long>(RangeEnd::kGiveUpAfter.count()));

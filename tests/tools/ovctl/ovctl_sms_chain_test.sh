@@ -92,6 +92,14 @@ if [ -n "${DISPLAY:-}" ]; then
   grep -q "recording: $work/shown.ps" "$work/shown.txt" || fail "sms-live --window: $(cat "$work/shown.txt")"
 fi
 
+# --- a playback of a range ends at the range's end by itself (--seconds only
+# guards a hang)
+if [ -n "${DISPLAY:-}" ]; then
+  "$ovctl" sms-playback "${login[@]}" "${recorder[@]}" --window --from "2024-05-01 10:00:00" \
+    --to "2024-05-01 10:00:04" --seconds 120 >"$work/playback.txt" 2>&1 || fail "sms-playback: $(cat "$work/playback.txt")"
+  expect_eq "sms-playback of a range" "$(cat "$work/playback.txt")" "played up to 2024-05-01 10:00:03, the end"
+fi
+
 # --- a restart of the server while a stream runs
 "$ovctl" sms-live "${login[@]}" --id cam1 --raw "$work/restart.h264" --seconds 12 >"$work/restart.txt" 2>&1 &
 watcher=$!
