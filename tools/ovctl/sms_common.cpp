@@ -12,6 +12,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "run_scope.h"
+
 namespace ovctl {
 namespace {
 
@@ -129,6 +131,10 @@ int32_t numberOf(Args& args, const std::string& name, bool required) {
         return 0;
     }
     return static_cast<int32_t>(*n);
+}
+
+long long runSeconds(Args& args) {
+    return args.number("--seconds", 1, kMaxSeconds).value_or(kMaxSeconds);
 }
 
 }  // namespace ovctl

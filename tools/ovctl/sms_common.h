@@ -24,6 +24,11 @@
     "  --dev-type TYPE --dev-addr ADDR [--dev-user NAME] [--dev-pass TEXT]\n" \
     "  --chan NAME\n"
 
+#define OVCTL_SMS_SHOW_OPTIONS                                                                \
+    "  --window             shows the stream in a new X11 window (closing it ends the run)\n" \
+    "  --wid ID             shows the stream in the existing X11 window ID\n"                 \
+    "  --seconds N          ends the run after N seconds (default: until Ctrl-C)\n"
+
 namespace ovctl {
 
 // A client result other than 0, as the command's error: "<what> failed:
@@ -72,5 +77,8 @@ struct Channel {
 Channel channelOf(Args& args);
 
 int32_t numberOf(Args& args, const std::string& name, bool required);
+
+// --seconds of a streaming command: how long it runs at the most.
+long long runSeconds(Args& args);
 
 }  // namespace ovctl
