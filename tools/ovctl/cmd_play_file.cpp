@@ -135,7 +135,9 @@ int runPlayFile(Args& args) {
     CoreSession core;
     const boost::shared_ptr<VideoDevSDK> sdk = deviceSdk(o.type);
     // before the player starts, so that its lines pass through the relay too
+    // and a signal ends the run with its summary
     StatusLine statusLine;
+    InterruptScope interrupt;
     OvSmsPlayFileOpt opt = {o.file.c_str(), window.handle()};
     PlayFile playback;
     const int32_t opened = requireSlot(sdk->PlayFile, o.type, "local file playback")(&opt, playback);
@@ -158,7 +160,6 @@ int runPlayFile(Args& args) {
     float from = 0;
     check(getPos(from), "GetPos");
 
-    InterruptScope interrupt;
     const Clock::time_point start = Clock::now();
     Clock::time_point lastStatus = start;
     float position = from;

@@ -124,12 +124,13 @@ int playToFile(const PlaybackOptions& o) {
         }
         bytes += f->size;
     });
+    // a signal from here on ends the run with its report
+    InterruptScope interrupt;
     const int32_t started = chan->Start();
     if (started != 0) {
         throw OV::ovnexception_imp(started, "the record channel did not start");
     }
     StatusLine statusLine;
-    InterruptScope interrupt;
     KeyInput keys;
     bool paused = false;
     const Clock::time_point start = Clock::now();
@@ -200,7 +201,9 @@ int runPlayback(Args& args) {
     const RecordRange& r = o.range;
     const boost::shared_ptr<VideoDevSDK> sdk = deviceSdk(r.type);
     // before the player starts, so that its lines pass through the relay too
+    // and a signal ends the run with its summary
     StatusLine statusLine;
+    InterruptScope interrupt;
     OvSmsPlayBackByTimeOpt opt = {r.type.c_str(), r.addr.c_str(), r.user.c_str(), r.pass.c_str(),
                                   r.chan.c_str(), r.from,         r.to,           window.handle()};
     PlayBack playback;
@@ -228,7 +231,6 @@ int runPlayback(Args& args) {
     };
     stepTowardAsked();
 
-    InterruptScope interrupt;
     KeyInput keys;
     bool paused = false;
     const Clock::time_point start = Clock::now();

@@ -164,6 +164,7 @@ int runSmsLive(Args& args) {
     RunWindow window("sms-live", windowAsked, wid, "ovctl sms-live: " + (o.c.byId() ? o.c.id : o.c.chan),
                      RunWindow::WithoutDisplay::Fail);
     SmsLibrary library;
+    InterruptScope interrupts;
     login.open();
     // A window shows the stream on its own connection; a raw stream is opened
     // only when its frames are wanted, so that no frame crosses twice.
@@ -175,7 +176,6 @@ int runSmsLive(Args& args) {
 
     const int32_t watched = shown != 0 ? shown : raw;
     StatusLine status;
-    InterruptScope interrupts;
     ReconnectWatch reconnects;
     bool recording = false;
     const Clock::time_point start = Clock::now();

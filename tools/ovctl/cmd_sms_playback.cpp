@@ -56,6 +56,7 @@ int runSmsPlayback(Args& args) {
         throw UsageError("sms-playback needs --window or --wid");
     }
     SmsLibrary library;
+    InterruptScope interrupts;
     login.open();
     const OV::DevTime& s = range.from;
     const OV::DevTime& e = range.to;
@@ -76,7 +77,6 @@ int runSmsPlayback(Args& args) {
     login.close();
     bool speedSet = speed == 1.0f;
     StatusLine status;
-    InterruptScope interrupts;
     const Clock::time_point start = Clock::now();
     Clock::time_point lastStatus = start;
     RangeEnd end(range.from, range.to, start);

@@ -105,9 +105,11 @@ done
 # (xkill), or the window given with --wid is destroyed; the recording, the
 # snapshot and the summary are all there. The timeouts only guard hangs.
 if command -v Xvfb >/dev/null; then
+  # whatever a failed check leaves running is ended with the script
+  trap 'kill $(jobs -p) 2>/dev/null || true' EXIT
   start_xvfb() {
     rm -f "$work/display.txt"
-    Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>"$work/display.txt" 2>/dev/null &
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>"$work/display.txt" >/dev/null 2>&1 &
     xvfb=$!
     for _ in $(seq 300); do [ -s "$work/display.txt" ] && break; sleep 0.1; done
     [ -s "$work/display.txt" ] || fail "Xvfb gave no display"
@@ -116,7 +118,7 @@ if command -v Xvfb >/dev/null; then
   window_of() {  # the id of the window titled "ovctl live: $1", once it is there
     local id
     for _ in $(seq 300); do
-      id=$(xwininfo -root -tree | awk -v t="\"ovctl live: $1\":" '$2 == t { print $1; exit }')
+      id=$(xwininfo -root -tree | awk -v t="\"ovctl live: $1\":" 'index($0, t) { print $1; exit }')
       [ -n "$id" ] && { echo "$id"; return; }
       sleep 0.1
     done
@@ -129,6 +131,10 @@ if command -v Xvfb >/dev/null; then
       "$@" >"$work/$name.out" 2>"$work/$name.err" &
     run=$!
   }
+  recording() {  # output name: returns once the run records, so that there is something to find afterwards
+    for _ in $(seq 300); do [ -s "$work/$1.ps" ] && return; sleep 0.1; done
+    fail "the run $1 records nothing: $(cat "$work/$1.err")"
+  }
   expect_ended() {  # what, output name: the run ended by itself with everything written
     local rc=0
     wait "$run" || rc=$?
@@ -140,13 +146,14 @@ if command -v Xvfb >/dev/null; then
 
   start_xvfb
   live_in_window lost --chan "$clip" --window
-  window_of "$clip" >/dev/null
+  recording lost
   kill -KILL $xvfb
   wait $xvfb || true
   expect_ended "the X server died" lost
 
   start_xvfb
   live_in_window killed --chan "$clip" --window
+  recording killed
   xkill -id "$(window_of "$clip")" >/dev/null
   expect_ended "xkill" killed
   expect_in "the note after xkill" "$work/killed.err" "is gone"
@@ -157,8 +164,7 @@ if command -v Xvfb >/dev/null; then
   owner=$!
   wid=$(window_of "$work/owner.mp4")
   live_in_window given --chan "$clip" --wid "$wid"
-  # the second run draws once its first frames are decoded
-  for _ in $(seq 300); do [ -s "$work/given.ps" ] && break; sleep 0.1; done
+  recording given
   kill -TERM "$owner"
   wait "$owner" || true
   expect_ended "its --wid window was destroyed" given

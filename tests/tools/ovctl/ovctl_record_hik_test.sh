@@ -85,6 +85,7 @@ cmp "$work/seeked.ps" "$work/second_half.ps" || fail "playback --raw --seek 50 i
 # and a range not written to its end is no success
 for ending in "--seconds 1" term; do
   rc=0
+  rm -f "$work/cut.ps"
   if [ "$ending" = term ]; then
     "$ovctl" playback "${device[@]}" --from "2024-05-01 10:00:00" --to "2024-05-01 10:10:00" \
       --raw "$work/cut.ps" >"$work/cut.txt" 2>&1 &
