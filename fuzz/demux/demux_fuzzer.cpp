@@ -1,7 +1,8 @@
 // The demultiplexer on arbitrary bytes in arbitrary chunks. Input: one byte
 // seeding the chunk sizes, one byte choosing how often the receiver fails,
-// then the stream. Besides the sanitizers it checks that a receiver that never
-// fails gets the same frames whatever the chunking.
+// then the stream, which ends with EndOfInput. Besides the sanitizers it
+// checks that a receiver that never fails gets the same frames whatever the
+// chunking.
 //
 // Seeds (fuzz/corpus/demux): a short x264 stream through the Hik muxer, and
 // FFmpeg's "vob" muxer output of testsrc with mp2 audio, each behind the two
@@ -60,6 +61,15 @@ Digest run(const uint8_t* data, size_t size, uint32_t chunkSeed, uint32_t failEv
             std::abort();  // valid arguments never fail
         }
         at += chunk;
+    }
+    // the end of the input hands the last pack out; a failing receiver gets
+    // it again at the next call
+    int32_t ended = -1;
+    for (int attempt = 0; attempt < 8 && ended < 0; ++attempt) {
+        ended = demux.EndOfInput();
+    }
+    if (ended < 0) {
+        std::abort();
     }
     return digest;
 }

@@ -125,6 +125,37 @@ typedef boost::function<void(StreamFrame*)> FrameCallback;
 
 // The interfaces have no virtual destructor: an object is always destroyed by
 // the deleter of the shared pointer that the library which made it created.
+//
+// What every channel and decoder of every make guarantees (held by one suite
+// against every device type, tests/plugins/support):
+//
+// Live channels (LiveChan)
+//   - Frames arrive on a thread of the plug-in or vendor, never the caller's,
+//     one at a time per channel, in the stream's order.
+//   - SetCallback may be called at any time, from any thread, also from
+//     inside the channel's own callback: it returns 0 and each frame goes
+//     whole to either the old or the new callback (the old one is kept alive
+//     until its last frame returns). Frames before the first SetCallback, or
+//     while the callback is empty, are dropped. The first kind 1 frame after
+//     a SetCallback of a recorder channel carries time 0.
+//   - A second Start while the stream runs keeps it and returns 0.
+//   - A callback that throws loses its own frame; the channel goes on.
+//   - Dropping the last reference, from any thread, stops the stream; when
+//     it returns no callback of the channel runs any more and none will.
+//     Dropped from inside its own callback, the channel delivers nothing
+//     more and ends as soon as that callback returns. A host must not hold,
+//     while it drops a channel, a lock that its callback takes.
+// Record channels (RcdChan): as live channels for SetCallback, a second
+//   Start, throwing callbacks and dropping; Pause holds the delivering thread
+//   before the next block (nothing is lost), Resume lets it go; dropping a
+//   paused channel lets the held thread go and returns promptly. Pause and
+//   Resume never throw.
+// Decoders (LivePlayDec, RcdPlayDec): one caller at a time, from any thread
+//   in turn; dropping the last reference while the decoder still works on
+//   what it was fed (its own threads decoding or drawing) stops that work
+//   before it returns.
+// Function objects handed to a request (search results, channel lists) that
+//   are empty give -3002 through the facade as soon as they would be called.
 
 class OV_VISIBLE LiveChan {
 public:

@@ -7,14 +7,19 @@
 
 #include <mpegps/ps_clock.h>
 
+#include "start_code.h"
+
 namespace hik {
 
 namespace {
 
+using mpegps::detail::findStartCode;
+using mpegps::detail::isStartCode;
+
 // A unit is examined only with more than this many bytes behind its start, so
 // every fixed header field can be read without further checks.
 const size_t kLookahead = 140;
-const size_t kNone = size_t(-1);
+const size_t kNone = mpegps::detail::kNoStartCode;
 // At the end of the input so far, the shortest tail looked at: every fixed
 // header field a unit's handling reads lies within it.
 const size_t kShortestTail = 14;
@@ -33,29 +38,6 @@ const char kInputTooLarge[] = "dmx: Warning in CMpeg2Demux::AddData - unread inp
 // The messages go out as they stand, without a line end.
 void say(const char* text) {
     std::fputs(text, stdout);
-}
-
-bool isStartCode(const uint8_t* at) {
-    return at[0] == 0 && at[1] == 0 && at[2] == 1;
-}
-
-// First q in [from, limit) where 00 00 01 begins; the bytes up to limit + 2
-// must be readable. memchr finds the rare 01 bytes far faster than a loop.
-size_t findStartCode(const uint8_t* bytes, size_t from, size_t limit) {
-    size_t i = from + 2;
-    const size_t end = limit + 2;
-    while (i < end) {
-        const void* hit = std::memchr(bytes + i, 0x01, end - i);
-        if (hit == nullptr) {
-            return kNone;
-        }
-        const size_t one = size_t(static_cast<const uint8_t*>(hit) - bytes);
-        if (bytes[one - 1] == 0 && bytes[one - 2] == 0) {
-            return one - 2;
-        }
-        i = one + 1;
-    }
-    return kNone;
 }
 
 // Start codes that are passed over by one byte: the video start codes that
@@ -151,7 +133,7 @@ int32_t CMpeg2Demux::demultiplex(const uint8_t* bytes, size_t count, bool extern
     size_t consumed = 0;
     int32_t result = 1;
     try {
-        scan(bytes, count, consumed, false);
+        scan(bytes, count, consumed, ScanMode::Ordinary);
     } catch (...) {
         // the pack whose delivery failed is tried again by the next call
         say("dmx: Error in CMpeg2Demux::Demultiplex call...");
@@ -172,7 +154,7 @@ int32_t CMpeg2Demux::Flush() {
     size_t consumed = 0;
     int32_t result = 0;
     try {
-        scan(bytes, count, consumed, true);
+        scan(bytes, count, consumed, ScanMode::PieceEnd);
         if (consumed == count && video_.size() + audio_.size() > 0) {
             deliverFrames();
             result = 1;
@@ -187,14 +169,45 @@ int32_t CMpeg2Demux::Flush() {
     return result;
 }
 
+int32_t CMpeg2Demux::EndOfInput() {
+    const uint8_t* bytes = input_.unread();
+    const size_t count = size_t(input_.unreadSize());
+    size_t consumed = 0;
+    int32_t result = 0;
+    try {
+        scan(bytes, count, consumed, ScanMode::InputEnd);
+        input_.consume(int32_t(consumed));
+        consumed = 0;
+        if (video_.size() + audio_.size() > 0) {
+            deliverFrames();
+            result = 1;
+        }
+    } catch (...) {
+        // the frames stay pending: a further call tries them again
+        say("dmx: Error in CMpeg2Demux::EndOfInput call...");
+        input_.consume(int32_t(consumed));
+        need_ = 0;
+        return -1;
+    }
+    startAfresh();
+    lastPesTimeMs_ = 0;
+    return result;
+}
+
 // Consumption happens at two places only: after each PES packet, and where
 // the scan stops. A failing callback leaves everything after the last PES
 // packet unread, so that the same delivery is tried again.
 //
-// atEnd: the end of the input counts as the start of a next unit, and a unit
-// is looked at as soon as it is complete. Garbage or a unit cut short stops
-// that scan, leaving the bytes to the ordinary scan that more input brings.
-void CMpeg2Demux::scan(const uint8_t* bytes, size_t count, size_t& consumed, bool atEnd) {
+// PieceEnd: the end of the input counts as the start of a next unit, and a
+// unit is looked at as soon as it is complete. Garbage or a unit cut short
+// stops that scan, leaving the bytes to the ordinary scan that more input
+// brings.
+// InputEnd: no more input comes. The end counts as the start of a next unit
+// as with PieceEnd, and garbage and damage are passed over as in the
+// ordinary scan; a unit cut short by the end is damage too.
+void CMpeg2Demux::scan(const uint8_t* bytes, size_t count, size_t& consumed, ScanMode mode) {
+    const bool atEnd = mode != ScanMode::Ordinary;
+    const bool inputEnded = mode == ScanMode::InputEnd;
     size_t pos = consumed;
     // 1 when a start code (or, at the end, the input's end) lies `offset`
     // bytes into the unit, 0 when not, -1 when the bytes there are not in yet
@@ -205,7 +218,10 @@ void CMpeg2Demux::scan(const uint8_t* bytes, size_t count, size_t& consumed, boo
         if (offset == remaining) {
             return 1;
         }
-        return offset + 3 > remaining ? -1 : (isStartCode(unit + offset) ? 1 : 0);
+        if (offset + 3 > remaining) {
+            return inputEnded ? 0 : -1;
+        }
+        return isStartCode(unit + offset) ? 1 : 0;
     };
     for (;;) {
         const size_t remaining = count - pos;
@@ -215,12 +231,15 @@ void CMpeg2Demux::scan(const uint8_t* bytes, size_t count, size_t& consumed, boo
         }
         const uint8_t* unit = bytes + pos;
         if (!isStartCode(unit)) {
-            if (atEnd) {
+            if (mode == ScanMode::PieceEnd) {
                 break;
             }
-            const size_t next = findStartCode(bytes, pos + 1, count - kLookahead);
+            // at the input's end every byte up to the last start code that
+            // still has its id is looked at
+            const size_t limit = inputEnded ? count - 3 : count - kLookahead;
+            const size_t next = findStartCode(bytes, pos + 1, limit);
             if (next == kNone) {
-                pos = count - kLookahead;
+                pos = limit;
                 need_ = kLookahead + 1;
                 break;
             }
@@ -231,6 +250,11 @@ void CMpeg2Demux::scan(const uint8_t* bytes, size_t count, size_t& consumed, boo
 
         if (id == 0xBA) {
             const size_t header = mpegps::packHeaderLength(unit);
+            if (inputEnded && header > remaining) {
+                say(kBadUnit);
+                pos += 1;
+                continue;
+            }
             const int headerFollowed = startsAt(unit, remaining, header);
             if (headerFollowed < 0 || header > remaining) {
                 break;
@@ -253,6 +277,11 @@ void CMpeg2Demux::scan(const uint8_t* bytes, size_t count, size_t& consumed, boo
         // counts as one not followed by a start code.
         const size_t size = (length + 6) & 0xFFFF;
         if (atEnd ? remaining < size : remaining < size + 6) {
+            if (inputEnded) {
+                say(kBadUnit);
+                pos += 1;
+                continue;
+            }
             need_ = size + 6;
             break;
         }
@@ -278,17 +307,11 @@ void CMpeg2Demux::scan(const uint8_t* bytes, size_t count, size_t& consumed, boo
                 pos += 1;
                 continue;
             }
-            const size_t infoLength = (size_t(unit[8]) << 8) | unit[9];
-            packFlag_ = PACK_SYSTEM;
             // a map too short to hold its first entry leaves the flag at 1
-            if (12 + infoLength < size) {
-                const uint8_t streamType = unit[12 + infoLength];
-                if (streamType == 0x1B) {
-                    packFlag_ = PACK_MAP_H264;
-                } else if (streamType == 0x10) {
-                    packFlag_ = PACK_MAP_MPEG4;
-                }
-            }
+            const uint8_t streamType = mpegps::mapFirstStreamType(unit, size);
+            packFlag_ = streamType == mpegps::kStreamTypeH264    ? PACK_MAP_H264
+                        : streamType == mpegps::kStreamTypeMpeg4 ? PACK_MAP_MPEG4
+                                                                 : PACK_SYSTEM;
             collect(unit, size);
             pos += size;
             continue;
@@ -308,6 +331,11 @@ void CMpeg2Demux::scan(const uint8_t* bytes, size_t count, size_t& consumed, boo
 
         const size_t packet = length + 6;
         if (atEnd ? remaining < packet : remaining < length + 10) {
+            if (inputEnded) {
+                say(kBadUnit);
+                pos += 1;
+                continue;
+            }
             need_ = length + 10;
             break;
         }
@@ -389,6 +417,10 @@ void CMpeg2Demux::gather(CBuffer& buffer, bool& dropping, const char* warning, c
 
 void CMpeg2Demux::dropHeldInput() {
     say(kInputTooLarge);
+    startAfresh();
+}
+
+void CMpeg2Demux::startAfresh() {
     input_.empty();
     video_.empty();
     audio_.empty();

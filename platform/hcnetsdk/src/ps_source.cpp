@@ -1,25 +1,14 @@
 #include "ps_source.h"
 
 #include <algorithm>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
-#include <mpegps/ps_clock.h>
+#include <mpegps/pack_scanner.h>
+#include <mpegps/stream_header.h>
 
 namespace hiksim {
-namespace {
-
-bool startCodeAt(const uint8_t* b, std::size_t n, std::size_t i) {
-    return i + 4 <= n && b[i] == 0 && b[i + 1] == 0 && b[i + 2] == 1;
-}
-
-}  // namespace
-
-int64_t packTimeMs(const uint8_t* p) {
-    return int64_t(mpegps::clockMs(mpegps::scrBase(p)));
-}
 
 std::shared_ptr<const PsSource> PsSource::load(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -31,7 +20,7 @@ std::shared_ptr<const PsSource> PsSource::load(const std::string& path) {
 }
 
 std::shared_ptr<const PsSource> PsSource::fromBytes(std::vector<uint8_t> bytes, const std::string& name) {
-    if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), "IMKH", 4) != 0) {
+    if (!mpegps::startsWithStreamHeader(bytes.data(), bytes.size())) {
         throw std::runtime_error("\"" + name + "\" does not begin with a 40-byte IMKH header");
     }
     std::shared_ptr<PsSource> source(new PsSource(std::move(bytes), name));
@@ -42,31 +31,13 @@ std::shared_ptr<const PsSource> PsSource::fromBytes(std::vector<uint8_t> bytes, 
 PsSource::PsSource(std::vector<uint8_t> bytes, std::string name) : bytes_(std::move(bytes)), name_(std::move(name)) {}
 
 void PsSource::index() {
-    // Walk the stream unit by unit; where a length does not lead to another
-    // start code, fall back to a byte-wise search so that a damaged file still
-    // plays from its next good pack.
-    const uint8_t* b = body();
-    const std::size_t n = bodySize();
-    std::size_t i = 0;
-    while (i + 4 <= n) {
-        if (!startCodeAt(b, n, i)) {
-            ++i;
-            continue;
-        }
-        const uint8_t id = b[i + 3];
-        if (id == 0xBA) {
-            if (i + mpegps::kPackHeaderMinBytes > n) {
-                break;
-            }
-            packs_.push_back(Pack{i, packTimeMs(&b[i])});
-            i += mpegps::packHeaderLength(&b[i]);
-        } else if (id > 0xBA && i + 6 <= n) {
-            const std::size_t next = i + mpegps::unitLength(&b[i]);
-            i = (next <= n && (next == n || startCodeAt(b, n, next))) ? next : i + 1;
-        } else {
-            ++i;
-        }
-    }
+    // A damaged file still plays from its next good pack: the scanner picks
+    // the walk up again there.
+    mpegps::PackScanner scanner([this](const mpegps::PackInfo& pack) {
+        packs_.push_back(Pack{std::size_t(pack.offset), pack.timeMs()});
+    });
+    scanner.feed(body(), bodySize());
+    scanner.end();
     if (packs_.empty()) {
         throw std::runtime_error("\"" + name_ + "\" holds no program-stream pack");
     }

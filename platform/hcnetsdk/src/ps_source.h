@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <mpegps/stream_header.h>
 #include <ov/vendorsim/paced_stream.h>
 
 namespace hiksim {
@@ -14,7 +15,7 @@ namespace hiksim {
 // play can pace the stream as the device would send it.
 class PsSource final : public vendorsim::PacedStream {
 public:
-    static const std::size_t kHeaderSize = 40;
+    static const std::size_t kHeaderSize = mpegps::kStreamHeaderBytes;
 
     struct Pack {
         std::size_t offset;  // into body()
@@ -54,8 +55,5 @@ private:
     std::vector<int64_t> due_;
     int64_t loopMs_ = 0;
 };
-
-// The 33-bit SCR base of the pack header at p (at least 10 bytes) in ms.
-int64_t packTimeMs(const uint8_t* p);
 
 }  // namespace hiksim

@@ -3,9 +3,9 @@
 #include <playctrl/play_m4.h>
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
+#include <mpegps/stream_header.h>
 #include <ov/avc/jpeg_buf.h>
 
 #include "play_m4_face.h"
@@ -31,8 +31,7 @@ std::string headerText(const uint8_t* header, uint32_t size) {
 // own headers either way.
 uint32_t headerError(const uint8_t* header, uint32_t size) {
     const bool noHeader = header == nullptr && size == 0;
-    const bool isHeader = size == PLAYM4_HEADER_SIZE && header != nullptr && std::memcmp(header, "IMKH", 4) == 0;
-    return noHeader || isHeader ? PLAYM4_NOERROR : PLAYM4_HEADER_ERROR;
+    return noHeader || mpegps::isStreamHeader(header, size) ? PLAYM4_NOERROR : PLAYM4_HEADER_ERROR;
 }
 
 }  // namespace

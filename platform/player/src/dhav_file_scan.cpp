@@ -4,13 +4,13 @@
 
 namespace ovplay {
 
-void ScanDhavFile(std::FILE* file, FileIndex& index) {
+void ScanDhavFile(std::FILE* file, int64_t size, FileIndex& index) {
     // the reader keeps at most one unfinished frame besides a chunk
     std::vector<uint8_t> chunk(1 << 20);
     dhav::DhavReader reader;
     int64_t fed = 0;
     for (;;) {
-        const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), file);
+        const std::size_t got = ReadIndexPiece(file, size, fed, chunk.data(), chunk.size());
         if (got == 0) {
             break;
         }

@@ -4,13 +4,18 @@
 
 namespace ovplay {
 
-bool FileIndex::build(std::FILE* file, Framing framing) {
+std::size_t ReadIndexPiece(std::FILE* file, int64_t size, int64_t done, uint8_t* into, std::size_t capacity) {
+    const int64_t left = std::max<int64_t>(0, size - done);
+    return std::fread(into, 1, static_cast<std::size_t>(std::min<int64_t>(left, int64_t(capacity))), file);
+}
+
+bool FileIndex::build(std::FILE* file, int64_t size, Framing framing) {
     *this = FileIndex();
     std::fseek(file, 0, SEEK_SET);
     if (framing == Framing::Dhav) {
-        ScanDhavFile(file, *this);
+        ScanDhavFile(file, size, *this);
     } else {
-        ScanPsFile(file, *this);
+        ScanPsFile(file, size, *this);
     }
     std::fseek(file, 0, SEEK_SET);
     return any_;

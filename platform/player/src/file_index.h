@@ -19,8 +19,9 @@ public:
         int64_t timeMs;
     };
 
-    // False when the file holds nothing of that framing.
-    bool build(std::FILE* file, Framing framing);
+    // Indexes the first `size` bytes of the file (its length at opening);
+    // false when they hold nothing of that framing.
+    bool build(std::FILE* file, int64_t size, Framing framing);
 
     // One unit of the file at `offset` with its clock, in file order. The
     // first unit is an entry whether it begins a key picture or not, so that
@@ -44,8 +45,13 @@ private:
     int64_t frameMs_ = 0;
 };
 
-// The scanners of each framing: each adds the units of the whole file.
-void ScanPsFile(std::FILE* file, FileIndex& index);
-void ScanDhavFile(std::FILE* file, FileIndex& index);
+// The scanners of each framing: each adds the units of the file's first
+// `size` bytes, read from its start.
+void ScanPsFile(std::FILE* file, int64_t size, FileIndex& index);
+void ScanDhavFile(std::FILE* file, int64_t size, FileIndex& index);
+
+// Reads the next piece of at most `capacity` bytes of the file's first `size`
+// bytes, `done` of which were read already; 0 at their end.
+std::size_t ReadIndexPiece(std::FILE* file, int64_t size, int64_t done, uint8_t* into, std::size_t capacity);
 
 }  // namespace ovplay

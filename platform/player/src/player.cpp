@@ -1,5 +1,8 @@
 #include <ov/player/player.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -11,6 +14,8 @@
 #include <ov/avc/colour_info.h>
 #include <ov/avc/jpeg_buf.h>
 #include <ov/window/yuv_painter.h>
+
+#include <mpegps/stream_header.h>
 
 #include "byte_queue.h"
 #include "file_index.h"
@@ -32,9 +37,28 @@ const std::chrono::milliseconds kLiveQuiet(5);
 
 enum class Source { None, Stream, File };
 
-bool isStreamHeader(const uint8_t* header, std::size_t length) {
-    return length == Player::kStreamHeaderBytes && header != nullptr && header[0] == 'I' && header[1] == 'M' &&
-           header[2] == 'K' && header[3] == 'H';
+// Only a regular file has an end to index up to: a FIFO would block the open
+// until a writer came, and a device such as /dev/zero never ends. Opening
+// without blocking lets a FIFO be told apart before any read. Null for
+// anything else; *size is the file's length at opening, which bounds the
+// index even while the file grows.
+std::FILE* openRegularFile(const std::string& path, int64_t* size) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return nullptr;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (file == nullptr) {
+        ::close(fd);
+        return nullptr;
+    }
+    *size = static_cast<int64_t>(st.st_size);
+    return file;
 }
 
 }  // namespace
@@ -354,7 +378,7 @@ Framing Player::framing() const {
 
 bool Player::openStream(const uint8_t* header, std::size_t headerLength, std::size_t bufferBytes) {
     const bool noHeader = header == nullptr && headerLength == 0;
-    if (!noHeader && (framing() != Framing::ProgramStream || !isStreamHeader(header, headerLength))) {
+    if (!noHeader && (framing() != Framing::ProgramStream || !mpegps::isStreamHeader(header, headerLength))) {
         return false;
     }
     if (bufferBytes == 0) {
@@ -403,12 +427,13 @@ bool Player::closeStream() {
 }
 
 bool Player::openFile(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    int64_t size = 0;
+    std::FILE* file = openRegularFile(path, &size);
     if (file == nullptr) {
         return false;
     }
     FileIndex index;
-    if (!index.build(file, framing())) {
+    if (!index.build(file, size, framing())) {
         std::fclose(file);
         return false;
     }

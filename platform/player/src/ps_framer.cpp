@@ -1,7 +1,5 @@
 #include "ps_framer.h"
 
-#include <vector>
-
 namespace ovplay {
 namespace {
 
@@ -14,16 +12,6 @@ VideoCodec codecOfPack(int32_t flag, VideoCodec current) {
         default:
             return current;
     }
-}
-
-// A pack header (clock 0, no stuffing) and a padding packet of 200 bytes: the
-// header ends the picture before it, and the padding gives the demultiplexer
-// the bytes it waits for before it looks at a unit.
-std::vector<uint8_t> endOfStream() {
-    std::vector<uint8_t> bytes = {0x00, 0x00, 0x01, 0xBA, 0x44, 0x00, 0x04, 0x00, 0x04, 0x01,
-                                  0x01, 0x89, 0xC3, 0xF8, 0x00, 0x00, 0x01, 0xBE, 0x00, 200 - 6};
-    bytes.resize(200 + 14, 0xFF);
-    return bytes;
 }
 
 }  // namespace
@@ -46,8 +34,7 @@ void PsFramer::inputEnds() {
 }
 
 void PsFramer::flush() {
-    const std::vector<uint8_t> tail = endOfStream();
-    demux_->AddData(tail.data(), static_cast<int32_t>(tail.size()));
+    demux_->EndOfInput();
 }
 
 int PsFramer::onUnit(uint8_t streamId, const uint8_t* data, int32_t length, uint64_t timeMs, int32_t flag) {

@@ -13,7 +13,7 @@ namespace ovplay {
 // Finds the pictures of a recorder program stream: bytes in any pieces, one
 // call per complete picture. The demultiplexer hands a picture out when the
 // next pack begins; inputEnds() hands it out as soon as the input so far ends
-// on a packet boundary, and flush() ends the last one at the end of a file.
+// on a packet boundary, and flush() tells it the file has ended.
 // The picture times are the packs' clocks.
 class PsFramer final : public PictureFramer {
 public:

@@ -45,6 +45,10 @@ int32_t HikRcdChan::SetCallback(OV::FrameCallback onFrame) {
 }
 
 int32_t HikRcdChan::Start() {
+    if (started_) {
+        // the playback runs already: starting it again would send the range anew
+        return 0;
+    }
     if (!NET_DVR_SetPlayDataCallBack_V40(handle_, &OnData, this)) {
         RaiseLastHikError();
         return -1;
@@ -53,6 +57,7 @@ int32_t HikRcdChan::Start() {
         RaiseLastHikError();
         return -1;
     }
+    started_ = true;
     // the recorder sends faster than real time, so the host is not starved
     for (int i = 0; i < kFastForwardSteps; ++i) {
         NET_DVR_PlayBackControl_V40(handle_, HC_PLAY_FAST, nullptr, 0, nullptr, nullptr);

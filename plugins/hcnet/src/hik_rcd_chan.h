@@ -23,6 +23,7 @@ public:
     HikRcdChan& operator=(const HikRcdChan&) = delete;
 
     int32_t SetCallback(OV::FrameCallback onFrame) override;
+    // A second Start while playing keeps the running playback and returns 0.
     int32_t Start() override;
     void Pause() override;
     void Resume() override;
@@ -32,6 +33,7 @@ private:
 
     boost::shared_ptr<LoginHD> login_;
     const int32_t handle_;
+    bool started_ = false;
     OV::pluginkit::PausedFeed feed_;
 };
 

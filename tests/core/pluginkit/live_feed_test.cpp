@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -28,6 +29,9 @@ public:
     ~FakeChan() {
         feed.Close();
         *stop_ = true;
+        // the handle is stored under the lock, which a thread releasing its
+        // own channel at once would otherwise read before it is written
+        std::lock_guard<std::mutex> lock(threadMutex_);
         if (thread_.get_id() == std::this_thread::get_id()) {
             thread_.detach();  // released from inside its own callback
         } else if (thread_.joinable()) {
@@ -45,6 +49,7 @@ public:
         FakeChan* self = this;
         // the thread's own state, which outlives a channel released from inside its callback
         boost::shared_ptr<std::atomic<bool>> stop = stop_;
+        std::lock_guard<std::mutex> lock(threadMutex_);
         thread_ = std::thread([self, stop] {
             while (!stop->load()) {
                 LiveFeed::Visit visit(self->feed);
@@ -67,6 +72,7 @@ public:
 private:
     std::atomic<bool>* destroyed_;
     boost::shared_ptr<std::atomic<bool>> stop_ = boost::make_shared<std::atomic<bool>>(false);
+    std::mutex threadMutex_;
     std::thread thread_;
 };
 

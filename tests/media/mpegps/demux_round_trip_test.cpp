@@ -69,26 +69,21 @@ TEST(DemuxRoundTripTest, HikMuxedH264ComesBackFrameByFrame) {
         timestampMs += 40;
     }
     muxer->Release();
-    // the last frame waits for a pack header that never comes
-    expected.pop_back();
 
     for (const auto& chunking : pstest::chunkings()) {
         SCOPED_TRACE(chunking.name);
-        const pstest::Pass pass = pstest::demuxOnce(file, chunking);
-        EXPECT_EQ(pass.printed, "");
-        ASSERT_EQ(pass.recorder.got.size(), expected.size());
-        for (size_t i = 0; i < expected.size(); ++i) {
-            ASSERT_EQ(pass.recorder.got[i], expected[i]) << "frame " << i;
+        // without the end of the input the last frame waits for a pack header
+        // that never comes
+        for (const bool endOfInput : {false, true}) {
+            const pstest::Pass pass = pstest::demuxOnce(file, chunking, endOfInput);
+            EXPECT_EQ(pass.printed, "");
+            const size_t count = endOfInput ? expected.size() : expected.size() - 1;
+            ASSERT_EQ(pass.recorder.got.size(), count);
+            for (size_t i = 0; i < count; ++i) {
+                ASSERT_EQ(pass.recorder.got[i], expected[i]) << "frame " << i;
+            }
         }
     }
-}
-
-// A pack header and padding after the end, so that the last pack goes out.
-std::vector<uint8_t> withFlush(std::vector<uint8_t> stream) {
-    pstest::PsBuilder tail;
-    tail.pack(uint64_t(1) << 32).padding();
-    stream.insert(stream.end(), tail.bytes.begin(), tail.bytes.end());
-    return stream;
 }
 
 std::vector<uint8_t> joined(const std::vector<pstest::AccessUnit>& units) {
@@ -119,13 +114,13 @@ TEST(DemuxRoundTripTest, ReadsWhatFfmpegWrote) {
     const auto video = pstest::encodeVideo(wanted);
     const auto audio = pstest::encodeMp2(3);
     ASSERT_FALSE(audio.empty());
-    const auto stream = withFlush(pstest::ffmpegWritePs(video, pstest::PsVideoTag::Mpeg2, audio));
+    const auto stream = pstest::ffmpegWritePs(video, pstest::PsVideoTag::Mpeg2, audio);
 
     std::vector<Delivery> reference;
     for (const auto& chunking : pstest::chunkings()) {
         SCOPED_TRACE(chunking.name);
-        // what is printed is not checked: the end code before the flush draws a warning
-        const pstest::Pass pass = pstest::demuxOnce(stream, chunking);
+        const pstest::Pass pass = pstest::demuxOnce(stream, chunking, true);
+        EXPECT_EQ(pass.printed, "");
         const auto videoOut = pass.recorder.of(0xE0);
         EXPECT_EQ(joined(videoOut), joined(video));
         EXPECT_EQ(joined(pass.recorder.of(0xC0)), joined(audio));
@@ -152,8 +147,8 @@ TEST(DemuxRoundTripTest, FfmpegH264StreamIds) {
     const auto video = pstest::encodeVideo(wanted);
     const auto audio = pstest::encodeMp2(1);
     for (const auto tag : {pstest::PsVideoTag::H264, pstest::PsVideoTag::Mpeg4}) {
-        const auto stream = withFlush(pstest::ffmpegWritePs(video, tag, audio));
-        const pstest::Recorder recorder = pstest::demuxOnce(stream, pstest::chunkings().front()).recorder;
+        const auto stream = pstest::ffmpegWritePs(video, tag, audio);
+        const pstest::Recorder recorder = pstest::demuxOnce(stream, pstest::chunkings().front(), true).recorder;
         EXPECT_EQ(joined(recorder.of(0xC0)), joined(audio));
         if (tag == pstest::PsVideoTag::H264) {
             EXPECT_TRUE(recorder.of(0xE0).empty());

@@ -504,3 +504,80 @@ TEST(Mpeg2DemuxFlushTest, NothingHeld) {
 }
 
 }  // namespace
+
+namespace {
+
+// EndOfInput: a file reader's "no more input", which hands the last pack out.
+
+TEST(Mpeg2DemuxEndTest, LastPackComesOutAtTheEnd) {
+    const auto a = pattern(300, 1);
+    const auto b = pattern(20, 2);  // shorter than the look-ahead
+    const auto c = pattern(40, 3);
+    PsBuilder whole;
+    whole.pack(900).map(0x1B).pes(0xE0, a).pack(1800).pes(0xE0, b).pes(0xC0, c, 1800);
+    // a unit cut short by the end is damage: warned about, and what came
+    // before it in the pack still goes out
+    PsBuilder cut;
+    cut.pack(900).pes(0xE0, a).raw({0x00, 0x00, 0x01, 0xE0, 0x01, 0x00, 0x80, 0x00, 0x00}).raw(pattern(21, 5));
+    // garbage at the end is what it is anywhere: the unit before it does not
+    // land on a start code
+    PsBuilder garbage;
+    garbage.pack(900).pes(0xE0, b).pack(1800).pes(0xE0, a).raw(pattern(100, 4));
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        std::vector<Delivery> expected;
+        std::string printed;
+    } cases[] = {
+        {"whole", whole.bytes, {{0xE0, a, 10, hik::PACK_MAP_H264}, {0xE0, b, 20, 0}, {0xC0, c, 20, 0}}, ""},
+        {"cut short", cut.bytes, {{0xE0, a, 10, 0}}, kBadUnit},
+        {"garbage", garbage.bytes, {{0xE0, b, 10, 0}}, kBadUnit},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& chunking : pstest::chunkings()) {
+            SCOPED_TRACE(chunking.name);
+            // the caller's bytes lie in an exact heap block, so that the
+            // sanitizer sees a read past the end of the input
+            const pstest::Pass pass = pstest::demuxOnce(c.bytes, chunking, true);
+            EXPECT_EQ(pass.recorder.got, c.expected);
+            EXPECT_EQ(pass.printed, c.printed);
+        }
+    }
+}
+
+// After the end the demultiplexer takes a new stream as a new one would;
+// the results say whether anything went out.
+TEST(Mpeg2DemuxEndTest, ResultsAndAFreshStart) {
+    const auto a = pattern(100, 1);
+    const std::vector<uint8_t> stream = PsBuilder().pack(900).map(0x1B).pes(0xE0, a, 900).bytes;
+    hik::CMpeg2Demux demux;
+    Recorder recorder;
+    demux.SetEsCBK(recorder.callback());
+    EXPECT_EQ(demux.EndOfInput(), 0);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(demux.AddData(stream.data(), int32_t(stream.size())), 0);
+        EXPECT_EQ(demux.EndOfInput(), 1);
+        EXPECT_EQ(demux.EndOfInput(), 0);
+    }
+    const std::vector<Delivery> expected = {{0xE0, a, 10, hik::PACK_MAP_H264}, {0xE0, a, 10, hik::PACK_MAP_H264}};
+    EXPECT_EQ(recorder.got, expected);
+}
+
+TEST(Mpeg2DemuxEndTest, FailedDeliveryStaysPending) {
+    const auto a = pattern(100, 1);
+    const std::vector<uint8_t> stream = PsBuilder().pack(900).pes(0xE0, a).bytes;
+    hik::CMpeg2Demux demux;
+    Recorder recorder;
+    demux.SetEsCBK(recorder.callback());
+    recorder.failNext(1);
+    StdoutCapture out;
+    ASSERT_EQ(demux.AddData(stream.data(), int32_t(stream.size())), 0);
+    EXPECT_EQ(demux.EndOfInput(), -1);
+    EXPECT_TRUE(recorder.got.empty());
+    EXPECT_EQ(demux.EndOfInput(), 1);
+    EXPECT_EQ(recorder.got, (std::vector<Delivery>{{0xE0, a, 10, 0}}));
+    EXPECT_EQ(out.text(), "dmx: Error in CMpeg2Demux::EndOfInput call...");
+}
+
+}  // namespace

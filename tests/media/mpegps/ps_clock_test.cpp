@@ -16,7 +16,7 @@ TEST(PsClock, ScrBaseOfHandMadePackHeaders) {
 
 TEST(PsClock, ScrBaseOfTheWorkedExample) {
     // the worked example of a 1000 ms pack header (SCR base 90000, the
-    // marker bits set, extension 0); the simulator's tests use it too
+    // marker bits set, extension 0)
     const uint8_t pack[] = {0x00, 0x00, 0x01, 0xBA, 0x44, 0x00, 0x16, 0xFC, 0x84, 0x01};
     EXPECT_EQ(mpegps::scrBase(pack), 90000u);
     EXPECT_EQ(mpegps::clockMs(mpegps::scrBase(pack)), 1000u);

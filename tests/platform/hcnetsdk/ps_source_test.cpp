@@ -10,15 +10,6 @@ using hiksim::PsSource;
 using pstest::MakeHikStream;
 using pstest::PsFrame;
 
-TEST(PsSourceTest, ScrOfAPackHeaderInMilliseconds) {
-    // the worked example of a 1000 ms pack header, and the 33-bit extremes
-    const uint8_t example[] = {0x00, 0x00, 0x01, 0xBA, 0x44, 0x00, 0x16, 0xFC, 0x84, 0x01};
-    EXPECT_EQ(1000, hiksim::packTimeMs(example));
-    for (int64_t ms : {int64_t(0), int64_t(40), int64_t(95443717)}) {
-        EXPECT_EQ(ms, hiksim::packTimeMs(pstest::PackHeader(ms).data())) << ms;
-    }
-}
-
 TEST(PsSourceTest, IndexesEveryPackWithItsTime) {
     auto frames = pstest::FakeVideo(5, 1000);
     frames[2].payload.resize(130000, 0x55);  // spans three PES packets

@@ -90,7 +90,8 @@ TEST(DhavFramingTest, FileIndexEntersAtKeyFramesAndTimesTheWholeFile) {
     ASSERT_NE(nullptr, file);
     std::fwrite(stream.data(), 1, stream.size(), file);
     ovplay::FileIndex index;
-    ASSERT_TRUE(index.build(file, ovplay::Framing::Dhav));
+    const int64_t size = int64_t(stream.size());
+    ASSERT_TRUE(index.build(file, size, ovplay::Framing::Dhav));
     const int64_t base = int64_t(1714557600) * 1000;
     EXPECT_EQ(base, index.firstMs());
     // four pictures 40 ms apart: the last one lasts one interval too
@@ -108,7 +109,7 @@ TEST(DhavFramingTest, FileIndexEntersAtKeyFramesAndTimesTheWholeFile) {
 
     // a file of another framing holds no frame
     ovplay::FileIndex asProgramStream;
-    EXPECT_FALSE(asProgramStream.build(file, ovplay::Framing::ProgramStream));
+    EXPECT_FALSE(asProgramStream.build(file, size, ovplay::Framing::ProgramStream));
     std::fclose(file);
 }
 

@@ -66,16 +66,28 @@ public:
     // frames were handed out, 0 when none were, -1 when the callback raised
     // an error (the frames stay pending).
     int32_t Flush();
+    // Says the input has ended, as a file reader knows at the end of its
+    // file: the complete units still held are taken (the end standing for
+    // the next unit's start, as Flush has it, and damage passed over with its
+    // warning, as in any scan; a unit cut short by the end is damage), and
+    // the frames of the last pack are handed out. Afterwards the
+    // demultiplexer is as new but for its callback, ready for another
+    // stream. 1 when frames were handed out, 0 when none were, -1 when the
+    // callback raised an error (the frames stay pending for a further call).
+    int32_t EndOfInput();
 
 private:
+    enum class ScanMode { Ordinary, PieceEnd, InputEnd };
+
     int32_t addSlice(const uint8_t* data, int32_t length);
     int32_t demultiplex(const uint8_t* bytes, size_t count, bool external);
-    void scan(const uint8_t* bytes, size_t count, size_t& consumed, bool atEnd);
+    void scan(const uint8_t* bytes, size_t count, size_t& consumed, ScanMode mode);
     void deliverPack();
     void deliverFrames();
     void collect(const uint8_t* unit, size_t length);
     void gather(CBuffer& buffer, bool& dropping, const char* warning, const uint8_t* payload, size_t length);
     void dropHeldInput();
+    void startAfresh();
 
     CBuffer input_;
     EsCallback callback_;

@@ -1,9 +1,9 @@
 #pragma once
 
-// Reading the clock fields and lengths of MPEG-2 program-stream headers
-// (ISO/IEC 13818-1). Shared by every reader of the format, so that the
-// demultiplexer and the simulated recorder's stream index agree on what a
-// pack's time is.
+// Reading the clock fields, lengths and stream types of MPEG-2 program-stream
+// headers (ISO/IEC 13818-1). Shared by every reader of the format, so that
+// the demultiplexer, the pack scanner and the muxers agree on what a pack's
+// time is and which codec a stream map names.
 
 #include <cstddef>
 #include <cstdint>
@@ -44,6 +44,23 @@ inline std::size_t packHeaderLength(const uint8_t* pack) {
 // length's bytes.
 inline std::size_t unitLength(const uint8_t* unit) {
     return 6 + ((std::size_t(unit[4]) << 8) | unit[5]);
+}
+
+// Stream types a program stream map gives its video.
+enum VideoStreamType : uint8_t {
+    kStreamTypeMpeg4 = 0x10,
+    kStreamTypeH264 = 0x1B,
+    kStreamTypeH265 = 0x24,
+};
+
+// Stream type of the first entry of the program stream map `map`, a whole
+// unit of `size` bytes; 0 when the map is too short to hold an entry.
+inline uint8_t mapFirstStreamType(const uint8_t* map, std::size_t size) {
+    if (size < 10) {
+        return 0;
+    }
+    const std::size_t infoLength = (std::size_t(map[8]) << 8) | map[9];
+    return 12 + infoLength < size ? map[12 + infoLength] : 0;
 }
 
 }  // namespace mpegps

@@ -65,7 +65,6 @@ public:
     static constexpr std::size_t kMinBufferBytes = 64 * 1024;
     static constexpr std::size_t kMaxBufferBytes = 64 * 1024 * 1024;
     static constexpr std::size_t kDefaultBufferBytes = 2 * 1024 * 1024;
-    static constexpr std::size_t kStreamHeaderBytes = 40;
 
     Player();
     ~Player();

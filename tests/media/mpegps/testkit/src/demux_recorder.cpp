@@ -64,12 +64,15 @@ void feed(hik::CMpeg2Demux& demux, const std::vector<uint8_t>& bytes, const Chun
     }
 }
 
-Pass demuxOnce(const std::vector<uint8_t>& bytes, const Chunking& chunking) {
+Pass demuxOnce(const std::vector<uint8_t>& bytes, const Chunking& chunking, bool endOfInput) {
     Pass pass;
     hik::CMpeg2Demux demux;
     demux.SetEsCBK(pass.recorder.callback());
     testing::internal::CaptureStdout();
     feed(demux, bytes, chunking);
+    if (endOfInput) {
+        EXPECT_GE(demux.EndOfInput(), 0);
+    }
     std::fflush(stdout);
     pass.printed = testing::internal::GetCapturedStdout();
     return pass;
