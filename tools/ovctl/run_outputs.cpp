@@ -12,10 +12,10 @@
 #include <stdexcept>
 #include <vector>
 
+#include <mpegps/pack_scanner.h>
 #include <turbojpeg.h>
 
 #include "device_slot.h"
-#include "ps_pack_count.h"
 
 namespace ovctl {
 namespace {
@@ -41,6 +41,24 @@ std::string describeJpeg(const uint8_t* data, size_t size) {
         tjDestroy(reader);
     }
     return text + ", " + std::to_string(size) + " bytes";
+}
+
+// The packs of a program stream file, -1 when it cannot be read.
+long long countPacks(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        return -1;
+    }
+    mpegps::PackScanner scanner([](const mpegps::PackInfo&) {});
+    std::vector<uint8_t> buffer(1 << 20);
+    size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0) {
+        scanner.feed(buffer.data(), n);
+    }
+    scanner.end();
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    return failed ? -1 : static_cast<long long>(scanner.packs());
 }
 
 }  // namespace
@@ -69,7 +87,7 @@ std::string recordingShortfall(const std::string& path, int32_t streamType, long
         return std::strerror(errno);
     }
     if (streamType == OV::STREAM_H264) {
-        const long long packs = countPsPacks(path);
+        const long long packs = countPacks(path);
         if (packs < 0) {
             return std::string("cannot read it back: ") + std::strerror(errno);
         }

@@ -22,8 +22,8 @@ void checkWritable(const std::string& path, const char* option, bool regularOnly
 // Whether a live decoder's recording holds all that was given to it; empty
 // when it does, else what is missing. The decoder's calls report no write
 // error (a failed write ends the recording there), so the file itself is
-// asked: the H.264 decoder records one pack a frame, the vendors' decoders
-// the bytes as they came after a header of their own.
+// asked: the H.264 decoder records a program stream of one pack a frame, the
+// vendors' decoders the bytes as they came after a header of their own.
 std::string recordingShortfall(const std::string& path, int32_t streamType, long long bytes, long long frames);
 
 // The following print "  snapshot: ..." or "  recording: ..." to standard
