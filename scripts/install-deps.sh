@@ -25,6 +25,8 @@ packages=(
   gir1.2-gst-rtsp-server-1.0
   # H.265: x265 for the test streams
   libx265-dev
+  # what the tests watch a run with from outside: its connections (ss), its windows (xwininfo, xkill)
+  iproute2 x11-utils
   # benchmark references
   libspdlog-dev
 )

@@ -84,6 +84,11 @@ void printPlan(const OvSmsRcdPlanOpt& p) {
     }
 }
 
+// A time of day from 00:00 to 24:00, the end of the day.
+bool clockTime(unsigned hour, unsigned minute) {
+    return (hour < 24 && minute < 60) || (hour == 24 && minute == 0);
+}
+
 // "08:00-12:00,14:30-18:00" into the day's six periods.
 void parsePeriods(const std::string& text, OvSmsRcdPeriod (&day)[6]) {
     std::memset(day, 0, sizeof day);
@@ -94,9 +99,13 @@ void parsePeriods(const std::string& text, OvSmsRcdPeriod (&day)[6]) {
         const std::string one = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
         unsigned h1 = 0, m1 = 0, h2 = 0, m2 = 0;
         char tail = 0;
-        if (i == 6 || std::sscanf(one.c_str(), "%2u:%2u-%2u:%2u%c", &h1, &m1, &h2, &m2, &tail) != 4 || h1 > 24 ||
-            h2 > 24 || m1 > 59 || m2 > 59) {
-            throw UsageError("--periods: \"" + one + "\" (hh:mm-hh:mm, up to six)");
+        if (i == 6 || std::sscanf(one.c_str(), "%2u:%2u-%2u:%2u%c", &h1, &m1, &h2, &m2, &tail) != 4 ||
+            !clockTime(h1, m1) || !clockTime(h2, m2)) {
+            throw UsageError("--periods: \"" + one + "\" (hh:mm-hh:mm from 00:00 to 24:00, up to six)");
+        }
+        // a device would keep a reversed period as given and never record in it
+        if (h2 * 60 + m2 <= h1 * 60 + m1) {
+            throw UsageError("--periods: \"" + one + "\" ends before it begins");
         }
         day[i++] = OvSmsRcdPeriod{1, uint8_t(h1), uint8_t(m1), 0, uint8_t(h2), uint8_t(m2), 0};
         if (comma == std::string::npos) {

@@ -28,7 +28,8 @@ const char* const kDecoderUsage =
     "Controls decoder channel DEC of the decoder device at A: lists its decoder\n"
     "channels, starts or stops decoding one source, or sets (loop), enables and\n"
     "disables a list of sources it shows in turn every S seconds (default 10).\n"
-    "SRC is type,host[:port],user,password,channel (type hik or dahua).\n";
+    "SRC is type,host[:port],user,password,channel (a type the decoder device\n"
+    "reaches itself).\n";
 
 namespace {
 
@@ -63,7 +64,7 @@ int runTalk(Args& args) {
     TalkChan talk;
     const int32_t result = requireSlot(sdk->Talk, d.type, "voice talk")(&opt, talk);
     if (result != 0) {
-        return report("talk", result);
+        return report("talk with channel " + d.chan + " not opened", result);
     }
     std::printf("talk open on channel %s: device answered 0\n", d.chan.c_str());
     std::this_thread::sleep_for(std::chrono::seconds(seconds));

@@ -10,6 +10,7 @@
 
 #include "commands.h"
 #include "core_session.h"
+#include "device_slot.h"
 #include "record_range.h"
 #include "run_scope.h"
 #include "status_line.h"
@@ -21,9 +22,8 @@ const char* const kDownloadUsage =
     "                      --from \"YYYY-MM-DD hh:mm:ss\" --to \"YYYY-MM-DD hh:mm:ss\" --out FILE\n"
     "\n"
     "Downloads what channel C of a device of type T recorded in the range into\n"
-    "FILE, as the device sends it (for \"hik\" a program stream that ffprobe and\n"
-    "ffplay read). On a terminal a progress bar updates in place. The exit status\n"
-    "is 0 only when the download reached 100 %.\n";
+    "FILE, as the device sends it. On a terminal a progress bar updates in place.\n"
+    "The exit status is 0 only when the download reached 100 %.\n";
 
 namespace {
 
@@ -49,17 +49,11 @@ int runDownload(Args& args) {
     args.finish();
 
     CoreSession core;
-    const boost::shared_ptr<VideoDevSDK> sdk = GetVideoDevSDK(r.type.c_str());
-    if (!sdk) {
-        throw OV::ovnexception_imp(-3001, "no device type \"" + r.type + "\"");
-    }
-    if (sdk->DownloadByTime.empty()) {
-        throw OV::ovnexception_imp(-3002, "device type \"" + r.type + "\" downloads nothing");
-    }
+    const boost::shared_ptr<VideoDevSDK> sdk = deviceSdk(r.type);
     OvSmsDownloadByTimeOpt opt = {r.type.c_str(), r.addr.c_str(), r.user.c_str(), r.pass.c_str(),
                                   r.chan.c_str(), r.from,         r.to,           out.c_str()};
     DownLoad download;
-    const int32_t started = sdk->DownloadByTime(&opt, download);
+    const int32_t started = requireSlot(sdk->DownloadByTime, r.type, "downloads")(&opt, download);
     if (started != 0) {
         throw OV::ovnexception_imp(started, "the download was refused");
     }
@@ -71,7 +65,7 @@ int runDownload(Args& args) {
     const char* failure = nullptr;
     for (;;) {
         float now = position;
-        if (download.GetPos(now) != 0) {
+        if (requireSlot(download.GetPos, r.type, "a download's position")(now) != 0) {
             failure = "the transfer broke off";
             break;
         }

@@ -59,14 +59,9 @@ int runFind(Args& args) {
     if (sdk->FindFile && !sdk->GetRcdChan) {
         return findThroughServerSearch(r, *sdk);
     }
+    requireSlot(sdk->QueryRcd, r.type, "record searches");
     OV::QueryRcdOpt opt;
-    opt.type = r.type.c_str();
-    opt.addr = r.addr.c_str();
-    opt.user = r.user.c_str();
-    opt.passw = r.pass.c_str();
-    opt.chan = r.chan.c_str();
-    opt.start = r.from;
-    opt.end = r.to;
+    static_cast<OV::RcdChanOpt&>(opt) = rcdChanOpt(r);
     int count = 0;
     opt.callback = [&count](OV::RcdInfo* info) {
         ++count;

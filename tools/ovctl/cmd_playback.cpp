@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -16,9 +18,13 @@
 
 #include "commands.h"
 #include "core_session.h"
+#include "device_slot.h"
 #include "key_input.h"
+#include "range_end.h"
 #include "record_range.h"
 #include "run_scope.h"
+#include "run_window.h"
+#include "speed_option.h"
 #include "status_line.h"
 
 namespace ovctl {
@@ -34,19 +40,22 @@ const char* const kPlaybackUsage =
     "  --window         shows the pictures in a new X11 window\n"
     "  --wid ID         shows them in the existing X11 window ID (default: no window)\n"
     "  --raw FILE       writes the device's stream to FILE instead, as fast as the\n"
-    "                   device sends it (a record channel)\n"
+    "                   device sends it (a record channel; no --speed)\n"
     "  --speed S        plays S times as fast, in powers of two from 1/16 to 16\n"
     "  --seek P         starts at P percent of the range\n"
     "\n"
     "On a terminal the keys steer the playback: space pauses and resumes, + and -\n"
     "double and halve the speed, a digit d seeks to d tenths of the range, q quits.\n"
-    "A status line shows the time on screen and the position in the range.\n";
+    "A status line shows the time on screen and the position in the range.\n"
+    "With --raw the exit status is 0 only when the device ended the range itself\n"
+    "(it sent nothing more for 3 s; a record channel tells no position): q,\n"
+    "Ctrl-C, --seconds or a failed write leave the file incomplete.\n";
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A playback whose time on screen stands still this long (not paused) is over.
+// A record channel that sends nothing this long has sent its range.
 constexpr std::chrono::seconds kEndAfterStill{3};
 
 // Commands of the PlayBack record's Control.
@@ -68,81 +77,72 @@ PlaybackOptions parse(Args& args) {
     o.wid = args.windowId("--wid");
     o.raw = args.value("--raw");
     o.seconds = args.number("--seconds", 1, kMaxSeconds);
-    const std::optional<std::string> speed = args.value("--speed");
+    const std::optional<float> speed = speedFactor(args);
     const std::optional<long long> seek = args.number("--seek", 0, 100);
     args.finish();
     if (int(o.window) + int(o.wid.has_value()) + int(o.raw.has_value()) > 1) {
         throw UsageError("--window, --wid and --raw exclude each other");
     }
-    if (speed) {
-        char* end = nullptr;
-        const float s = std::strtof(speed->c_str(), &end);
-        if (speed->empty() || *end != '\0' || !std::isfinite(s) || s < 1.0f / 16 || s > 16) {
-            throw UsageError("--speed wants a factor from 0.0625 to 16");
-        }
-        o.speedSteps = static_cast<int>(std::lround(std::log2(s)));
+    if (o.raw && speed) {
+        throw UsageError("--speed does not apply to --raw: the device sends the range as fast as it can");
     }
+    o.speedSteps = speed ? speedSteps(*speed) : 0;
     if (seek) {
         o.seek = static_cast<int>(*seek);
     }
     return o;
 }
 
-std::string speedText(int steps) {
-    return steps >= 0 ? std::to_string(1 << steps) + "x" : "1/" + std::to_string(1 << -steps) + "x";
-}
-
-boost::shared_ptr<VideoDevSDK> deviceType(const std::string& type) {
-    const boost::shared_ptr<VideoDevSDK> sdk = GetVideoDevSDK(type.c_str());
-    if (!sdk) {
-        throw OV::ovnexception_imp(-3001, "no device type \"" + type + "\"");
-    }
-    return sdk;
-}
-
-// --raw: the record channel's blocks into a file as they come.
+// --raw: the record channel's blocks into a file as they come. A seek
+// starts the range that much later.
 int playToFile(const PlaybackOptions& o) {
+    const RecordRange& r = o.range;
+    OV::DevTime from = r.from;
+    if (o.seek) {
+        from = timeAt(secondsOf(r.from) + (secondsOf(r.to) - secondsOf(r.from)) * *o.seek / 100);
+    }
+    const std::string range = timeText(from) + " .. " + timeText(r.to);
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(o.raw->c_str(), "wb"), &std::fclose);
     if (!out) {
-        throw OV::ovnexception_imp(-1, "cannot create \"" + *o.raw + "\"");
+        throw std::runtime_error("--raw: cannot write \"" + *o.raw + "\": " + std::strerror(errno));
     }
-    OV::RcdChanOpt opt;
-    opt.type = o.range.type.c_str();
-    opt.addr = o.range.addr.c_str();
-    opt.user = o.range.user.c_str();
-    opt.passw = o.range.pass.c_str();
-    opt.chan = o.range.chan.c_str();
-    opt.start = o.range.from;
-    opt.end = o.range.to;
+    requireSlot(deviceSdk(r.type)->GetRcdChan, r.type, "record channels");
+    OV::RcdChanOpt opt = rcdChanOpt(r);
+    opt.start = from;
     boost::shared_ptr<OV::RcdChan> chan = OV::GetRcdChan(&opt);
     if (!chan) {
-        throw OV::ovnexception_imp(-1, "the device refused the playback");
+        throw OV::ovnexception_imp(OV::OVN_VENDOR_FAILURE, "the device gave no record channel for " + range);
     }
     std::atomic<long long> bytes{0};
     std::atomic<bool> writeFailed{false};
     std::FILE* file = out.get();
     chan->SetCallback([&bytes, &writeFailed, file](OV::StreamFrame* f) {
-        if (std::fwrite(f->data, 1, static_cast<size_t>(f->size), file) != static_cast<size_t>(f->size)) {
+        if (writeFailed ||
+            std::fwrite(f->data, 1, static_cast<size_t>(f->size), file) != static_cast<size_t>(f->size)) {
             writeFailed = true;
+            return;
         }
         bytes += f->size;
     });
-    if (chan->Start() != 0) {
-        throw OV::ovnexception_imp(-1, "the playback did not start");
+    // a signal from here on ends the run with its report
+    InterruptScope interrupt;
+    const int32_t started = chan->Start();
+    if (started != 0) {
+        throw OV::ovnexception_imp(started, "the record channel did not start");
     }
     StatusLine statusLine;
-    InterruptScope interrupt;
     KeyInput keys;
     bool paused = false;
     const Clock::time_point start = Clock::now();
     Clock::time_point lastMove = start;
     long long seen = 0;
-    for (bool quit = false; !quit;) {
+    const char* stopped = nullptr;  // why the range was not written to its end
+    for (;;) {
         std::this_thread::sleep_for(kPollEvery);
         const Clock::time_point now = Clock::now();
         for (int key = keys.next(); key != -1; key = keys.next()) {
             if (key == 'q') {
-                quit = true;
+                stopped = "stopped (q)";
             }
             if (key == ' ') {
                 paused = !paused;
@@ -153,20 +153,32 @@ int playToFile(const PlaybackOptions& o) {
             seen = bytes;
             lastMove = now;
         }
-        quit = quit || InterruptScope::interrupted() ||
-               (o.seconds && now - start >= std::chrono::seconds(*o.seconds)) || now - lastMove >= kEndAfterStill;
+        if (InterruptScope::interrupted()) {
+            stopped = "interrupted";
+        } else if (o.seconds && now - start >= std::chrono::seconds(*o.seconds)) {
+            stopped = "stopped after --seconds";
+        } else if (writeFailed) {
+            stopped = "a write failed";
+        }
+        if (stopped != nullptr || now - lastMove >= kEndAfterStill) {
+            break;
+        }
         statusLine.show(std::to_string(seen) + " bytes" + (paused ? "  (paused)" : ""));
     }
-    statusLine.finish();
     // the vendor's last callback has returned once the channel is gone
     chan.reset();
+    statusLine.finish();
     const bool closed = std::fclose(out.release()) == 0;
-    if (writeFailed || !closed) {
-        std::fprintf(stderr, "ovctl playback: writing \"%s\" failed\n", o.raw->c_str());
+    if (stopped == nullptr && !closed) {
+        stopped = "a write failed";
+    }
+    if (stopped != nullptr) {
+        std::fprintf(stderr, "ovctl playback: %s after %lld bytes of %s: \"%s\" is incomplete\n", stopped, bytes.load(),
+                     range.c_str(), o.raw->c_str());
         return 1;
     }
-    std::printf("wrote %lld bytes of %s .. %s to \"%s\"\n", bytes.load(), timeText(o.range.from).c_str(),
-                timeText(o.range.to).c_str(), o.raw->c_str());
+    std::printf("wrote %lld bytes of %s to \"%s\" (the device sent nothing more for %lld s)\n", bytes.load(),
+                range.c_str(), o.raw->c_str(), static_cast<long long>(kEndAfterStill.count()));
     return 0;
 }
 
@@ -185,29 +197,23 @@ int runPlayback(Args& args) {
         return playToFile(o);
     }
 
-    OwnWindow window;
-    OV::WindowHandle wnd = 0;
-    if (o.wid) {
-        wnd = static_cast<OV::WindowHandle>(*o.wid);
-    } else if (o.window) {
-        window.id = ovwin::createWindow(kWindowWidth, kWindowHeight, "ovctl playback");
-        if (window.id == 0) {
-            std::fprintf(stderr, "ovctl playback: no X display (DISPLAY unset or unreachable): no window\n");
-        }
-        wnd = window.id;
-    }
-    const boost::shared_ptr<VideoDevSDK> sdk = deviceType(o.range.type);
-    if (sdk->PlayBackByTime.empty()) {
-        throw OV::ovnexception_imp(-3002, "device type \"" + o.range.type + "\" plays no recordings back");
-    }
+    RunWindow window("playback", o.window, o.wid, "ovctl playback", RunWindow::WithoutDisplay::RunWithout);
     const RecordRange& r = o.range;
+    const boost::shared_ptr<VideoDevSDK> sdk = deviceSdk(r.type);
+    // before the player starts, so that its lines pass through the relay too
+    // and a signal ends the run with its summary
+    StatusLine statusLine;
+    InterruptScope interrupt;
     OvSmsPlayBackByTimeOpt opt = {r.type.c_str(), r.addr.c_str(), r.user.c_str(), r.pass.c_str(),
-                                  r.chan.c_str(), r.from,         r.to,           wnd};
+                                  r.chan.c_str(), r.from,         r.to,           window.handle()};
     PlayBack playback;
-    const int32_t opened = sdk->PlayBackByTime(&opt, playback);
+    const int32_t opened = requireSlot(sdk->PlayBackByTime, r.type, "record playback")(&opt, playback);
     if (opened != 0) {
-        throw OV::ovnexception_imp(opened, "the device refused the playback");
+        throw OV::ovnexception_imp(opened,
+                                   "the device refused the playback of " + timeText(r.from) + " .. " + timeText(r.to));
     }
+    requireSlot(playback.Control, r.type, "control of a playback");
+    requireSlot(playback.GetOsdTime, r.type, "the time on screen of a playback");
     if (o.seek) {
         control(playback, kSeek, *o.seek);
     }
@@ -225,16 +231,13 @@ int runPlayback(Args& args) {
     };
     stepTowardAsked();
 
-    StatusLine statusLine;
-    InterruptScope interrupt;
     KeyInput keys;
     bool paused = false;
     const Clock::time_point start = Clock::now();
     Clock::time_point lastStatus = start;
-    Clock::time_point lastMove = start;
-    std::string shown;
+    RangeEnd end(r.from, r.to, start);
     int position = 0;
-    bool ended = false;
+    RangeEnd::State state = RangeEnd::State::Playing;
     for (;;) {
         std::this_thread::sleep_for(kPollEvery);
         stepTowardAsked();
@@ -253,41 +256,50 @@ int runPlayback(Args& args) {
                 --speedSteps;
             } else if (key >= '0' && key <= '9') {
                 control(playback, kSeek, (key - '0') * 10);
-                lastMove = now;
+                end.held(now);
             }
         }
         OvSmsOsdTime osd = {0, {}};
-        if (playback.GetOsdTime(&osd) == 0 && timeText(osd.time) != shown) {
-            shown = timeText(osd.time);
-            lastMove = now;
+        if (playback.GetOsdTime(&osd) == 0) {
+            end.shown(osd.time, now);
         }
         const int p = control(playback, kPosition);
         position = p >= 0 ? p : position;
         if (paused) {
-            lastMove = now;
+            end.held(now);
         }
-        if (quit || InterruptScope::interrupted() || (o.seconds && now - start >= std::chrono::seconds(*o.seconds))) {
+        if (quit || InterruptScope::interrupted() || (o.seconds && now - start >= std::chrono::seconds(*o.seconds)) ||
+            window.gone()) {
             break;
         }
-        if (window.id != 0 && ovwin::closeRequested(window.id)) {
-            break;
-        }
-        if (now - lastMove >= kEndAfterStill) {
-            ended = true;
+        state = end.state(std::ldexp(1.0, speedSteps), now);
+        if (state != RangeEnd::State::Playing) {
             break;
         }
         if (now - lastStatus >= kStatusEvery) {
             char text[160];
-            std::snprintf(text, sizeof text, "on screen %s  position %3d %%  speed %s%s", shown.c_str(), position,
-                          speedText(speedSteps).c_str(), paused ? "  (paused)" : "");
+            std::snprintf(text, sizeof text, "on screen %s  position %3d %%  speed %s%s",
+                          timeText(end.onScreen()).c_str(), position, speedText(speedSteps).c_str(),
+                          paused ? "  (paused)" : "");
             statusLine.show(text);
             lastStatus = now;
         }
     }
+    // the player's own lines come before the summary
+    playback = PlayBack();
     statusLine.finish();
-    std::printf("played %s .. %s of channel %s: on screen %s, position %d %%, speed %s%s\n", timeText(r.from).c_str(),
-                timeText(r.to).c_str(), r.chan.c_str(), shown.c_str(), position, speedText(speedSteps).c_str(),
-                ended ? ", the end" : "");
+    // The position counts whole seconds on screen, so at the end it still
+    // lacks the range's last second: the end is said instead.
+    const std::string where = state == RangeEnd::State::Ended ? "the range's last second, the end"
+                                                              : "position " + std::to_string(position) + " %";
+    std::printf("played %s .. %s of channel %s: on screen %s, %s, speed %s\n", timeText(r.from).c_str(),
+                timeText(r.to).c_str(), r.chan.c_str(), timeText(end.onScreen()).c_str(), where.c_str(),
+                speedText(speedSteps).c_str());
+    if (state == RangeEnd::State::StoodStill) {
+        std::fprintf(stderr, "ovctl playback: the time on screen stood still for %lld s before the range's end\n",
+                     static_cast<long long>(RangeEnd::kGiveUpAfter.count()));
+        return 1;
+    }
     return 0;
 }
 

@@ -2,6 +2,7 @@
 // control record when a speed or a preset is asked for).
 
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -22,7 +23,9 @@ const char* const kPtzUsage =
     "zoom-out, focus-near, focus-far, iris-open, iris-close, light, auto. With\n"
     "--speed (1 to 7) or --preset the command goes through a live play of the\n"
     "channel; without, through its PTZ channel at the device's own speed. Prints\n"
-    "each command sent and the device's answer.\n";
+    "each command sent and the device's answer where there is one: a live play\n"
+    "passes commands on without telling whether the device took them, so a\n"
+    "preset the device does not have shows only when the play itself refuses.\n";
 
 namespace {
 
@@ -70,20 +73,20 @@ int throughPtzChan(const DeviceChannel& d, const PtzName& name, long long second
     if (name.ptzChan == kNone) {
         throw UsageError(std::string("--cmd ") + name.name + " needs --speed");
     }
+    requireSlot(deviceSdk(d.type)->GetPtzChan, d.type, "PTZ channels");
     OV::ChanOpt opt{d.type.c_str(), d.addr.c_str(), d.user.c_str(), d.pass.c_str(), d.chan.c_str()};
     boost::shared_ptr<OV::PtzChan> ptz = OV::GetPtzChan(&opt);
     if (!ptz) {
-        throw OV::ovnexception_imp(-1, "the device gave no PTZ channel");
+        throw OV::ovnexception_imp(OV::OVN_VENDOR_FAILURE, "the device gave no PTZ channel for \"" + d.chan + "\"");
     }
+    const std::string command = " (command " + std::to_string(name.ptzChan) + ")";
     OV::PtzAction start{name.ptzChan, 1};
-    const int32_t started = ptz->Control(&start);
-    std::printf("%s started (command %d): device answered %d\n", name.name, int(name.ptzChan), int(started));
-    if (started != 0) {
+    if (report(name.name + std::string(" started") + command, ptz->Control(&start)) != 0) {
         return 1;
     }
     pause(seconds);
     OV::PtzAction stop{name.ptzChan, 0};
-    return report((std::string(name.name) + " stopped after " + std::to_string(seconds) + " s").c_str(),
+    return report(name.name + std::string(" stopped after ") + std::to_string(seconds) + " s" + command,
                   ptz->Control(&stop));
 }
 
@@ -91,11 +94,25 @@ RealChan openLivePlay(const DeviceChannel& d) {
     boost::shared_ptr<VideoDevSDK> sdk = deviceSdk(d.type);
     OvSmsRealPlayOpt opt{d.type.c_str(), d.addr.c_str(), d.user.c_str(), d.pass.c_str(), d.chan.c_str(), 0, 0};
     RealChan chan;
-    const int32_t result = requireSlot(sdk->RealPlay, d.type, "live play")(&opt, chan);
+    const int32_t result =
+        requireSlot(sdk->RealPlay, d.type, "a live play (which --speed and --preset go through)")(&opt, chan);
     if (result != 0) {
         throw OV::ovnexception_imp(result, "the live play was refused");
     }
+    requireSlot(chan.Ptz, d.type, "PTZ commands through its live play");
     return chan;
+}
+
+// A command through the live play: its result says only whether the play
+// took it, never what the device answered, so a 0 is reported as sent.
+int sendThroughLivePlay(RealChan& chan, const std::string& what, int32_t command, int32_t param) {
+    OvSmsPtzOpt opt{0, command, param};
+    const int32_t result = chan.Ptz(&opt);
+    if (result != 0) {
+        return report(what + " (command " + std::to_string(command) + ") refused", result);
+    }
+    std::printf("%s (command %d): sent; the live play reports no answer of the device\n", what.c_str(), int(command));
+    return 0;
 }
 
 int throughLivePlay(const DeviceChannel& d, const PtzName& name, long long speed, long long seconds) {
@@ -103,17 +120,16 @@ int throughLivePlay(const DeviceChannel& d, const PtzName& name, long long speed
         throw UsageError(std::string("--cmd ") + name.name + " takes no --speed");
     }
     RealChan chan = openLivePlay(d);
-    OvSmsPtzOpt start{0, name.livePlay, int32_t(speed)};
-    const int32_t started = chan.Ptz(&start);
-    std::printf("%s started at speed %lld (command %d): device answered %d\n", name.name, speed, int(name.livePlay),
-                int(started));
+    const std::string started = std::string(name.name) + " started at speed " + std::to_string(speed);
+    if (sendThroughLivePlay(chan, started, name.livePlay, int32_t(speed)) != 0) {
+        return 1;
+    }
     pause(seconds);
-    OvSmsPtzOpt stop{0, name.livePlay, 0};
-    return report((std::string(name.name) + " stopped after " + std::to_string(seconds) + " s").c_str(),
-                  chan.Ptz(&stop));
+    return sendThroughLivePlay(chan, std::string(name.name) + " stopped after " + std::to_string(seconds) + " s",
+                               name.livePlay, 0);
 }
 
-int preset(const DeviceChannel& d, const std::string& action, long long number) {
+int preset(const DeviceChannel& d, const std::string& action, int32_t number) {
     int32_t command = 0;
     if (action == "goto") {
         command = 13;
@@ -123,8 +139,7 @@ int preset(const DeviceChannel& d, const std::string& action, long long number) 
         throw UsageError("--preset takes set or goto");
     }
     RealChan chan = openLivePlay(d);
-    OvSmsPtzOpt opt{0, command, int32_t(number)};
-    return report(("preset " + action + " " + std::to_string(number)).c_str(), chan.Ptz(&opt));
+    return sendThroughLivePlay(chan, "preset " + action + " " + std::to_string(number), command, int32_t(number));
 }
 
 }  // namespace
@@ -135,24 +150,24 @@ int runPtz(Args& args) {
     const std::optional<long long> speed = args.number("--speed", 1, 7);
     const long long seconds = args.number("--for", 0, 3600).value_or(1);
     const std::optional<std::string> presetAction = args.value("--preset");
-    std::optional<std::string> presetNumber;
+    std::optional<long long> presetNumber;
     if (presetAction) {
-        presetNumber = args.positional();
+        // the number follows the action word: read it as the action's value
+        std::optional<std::string> word = args.positional();
+        if (!word) {
+            throw UsageError("--preset takes set or goto and a number");
+        }
+        Args number({"--preset", *word});
+        presetNumber = number.number("--preset", 0, INT32_MAX);
     }
     args.finish();
 
     CoreSession core;
     if (presetAction) {
-        if (cmd || !presetNumber) {
+        if (cmd) {
             throw UsageError("--preset takes set or goto and a number, without --cmd");
         }
-        long long number = 0;
-        try {
-            number = std::stoll(*presetNumber);
-        } catch (const std::exception&) {
-            throw UsageError("--preset number: " + *presetNumber);
-        }
-        return preset(d, *presetAction, number);
+        return preset(d, *presetAction, int32_t(*presetNumber));
     }
     if (!cmd) {
         throw UsageError("--cmd or --preset is required");

@@ -8,6 +8,7 @@
 #include <ov/servclient.h>
 
 #include "commands.h"
+#include "record_range.h"
 #include "sms_common.h"
 
 namespace ovctl {
@@ -18,7 +19,9 @@ const char* const kSmsLoginUsage =
     "Logs in to a management server, prints the login handle and logs out.\n"
     "\n" OVCTL_SMS_LOGIN_OPTIONS
     "\n"
-    "A refused login prints the server's code (or -1) and exits with 1.\n";
+    "A refused login prints the server's code and exits with 1; a login the\n"
+    "client gives up (-1) says what a connection of ovctl's own to the address\n"
+    "finds: no server there, or no answer from it.\n";
 
 const char* const kSmsDbUsage =
     "usage: ovctl sms-db --addr HOST[:PORT] [--user NAME] [--password TEXT]\n"
@@ -30,8 +33,8 @@ const char* const kSmsFindUsage =
     "usage: ovctl sms-find --addr HOST[:PORT] [login options] (--id ID | device options)\n"
     "                      --start \"YYYY-MM-DD hh:mm:ss\" --end \"YYYY-MM-DD hh:mm:ss\"\n"
     "\n"
-    "Logs in, searches the recordings of a channel in a time range and prints\n"
-    "one line per recording.\n"
+    "Logs in, searches the recordings of a channel in a time range (real dates,\n"
+    "the start not after the end) and prints one line per recording.\n"
     "\n" OVCTL_SMS_LOGIN_OPTIONS "\n" OVCTL_SMS_CHANNEL_OPTIONS;
 
 const char* const kSmsPtzUsage =
@@ -68,37 +71,22 @@ int runSmsDb(Args& args) {
 int runSmsFind(Args& args) {
     SmsLogin login(args);
     const Channel c = channelOf(args);
-    const Time start = timeOf(args, "--start");
-    const Time end = timeOf(args, "--end");
+    const TimeRange range = parseTimeRange(args, "--start", "--end");
     args.finish();
     SmsLibrary library;
     login.open();
-    const int32_t* s = start.f;
-    const int32_t* e = end.f;
+    const OV::DevTime& s = range.from;
+    const OV::DevTime& e = range.to;
     int32_t search = 0;
     if (c.byId()) {
-        KelSmsFindByIdOpt opt{login.handle(), c.id.c_str(), s[0], s[1], s[2], s[3], s[4],
-                              s[5],           e[0],         e[1], e[2], e[3], e[4], e[5]};
+        KelSmsFindByIdOpt opt{login.handle(), c.id.c_str(), s.year,  s.month, s.day,  s.hour,   s.minute,
+                              s.second,       e.year,       e.month, e.day,   e.hour, e.minute, e.second};
         check(KelSms_Find_Rcd_ByID(&opt, &search), "record search");
     } else {
-        KelSmsFindOpt opt{login.handle(),
-                          c.type.c_str(),
-                          c.addr.c_str(),
-                          c.user.c_str(),
-                          c.passw.c_str(),
-                          c.chan.c_str(),
-                          s[0],
-                          s[1],
-                          s[2],
-                          s[3],
-                          s[4],
-                          s[5],
-                          e[0],
-                          e[1],
-                          e[2],
-                          e[3],
-                          e[4],
-                          e[5]};
+        KelSmsFindOpt opt{login.handle(), c.type.c_str(), c.addr.c_str(), c.user.c_str(), c.passw.c_str(),
+                          c.chan.c_str(), s.year,         s.month,        s.day,          s.hour,
+                          s.minute,       s.second,       e.year,         e.month,        e.day,
+                          e.hour,         e.minute,       e.second};
         check(KelSms_Find_Rcd(&opt, &search), "record search");
     }
     int count = 0;

@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "core_session.h"
+#include "known_types.h"
 
 namespace ovctl {
 
@@ -18,8 +19,6 @@ const char* const kTypesUsage =
     "search, then stops the layer.\n";
 
 namespace {
-
-const char* const kStreamNames[] = {"H.264 elementary stream", "Hikvision device stream", "Dahua device stream"};
 
 // The first key in key order whose record makes a decoder of the type: the
 // same walk the facade's decoder search does.
@@ -46,10 +45,10 @@ int runTypes(Args& args) {
         std::printf("  %s\n", key.c_str());
     }
     std::printf("decoders by stream type (live / playback):\n");
-    for (int32_t type = 0; type <= 2; ++type) {
+    for (int32_t type = 0; type <= kLastNamedStreamType; ++type) {
         const std::string live = answeringKey(keys, &VideoDevSDK::GetLivePlayDec, type);
         const std::string playback = answeringKey(keys, &VideoDevSDK::GetRcdPlayDec, type);
-        std::printf("  %d %-24s %s / %s\n", type, kStreamNames[type], live.c_str(), playback.c_str());
+        std::printf("  %d %-24s %s / %s\n", type, streamTypeName(type).c_str(), live.c_str(), playback.c_str());
     }
     return 0;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
-// The server-style operations of a device type, reached through its record
-// of operations.
+// A device type's record of operations as the commands reach it: the record
+// itself, the one way of saying that a type does not offer an operation, and
+// the one way of reporting a result code.
 
+#include <cstdint>
 #include <string>
 
 #include <boost/shared_ptr.hpp>
@@ -13,19 +15,30 @@
 
 namespace ovctl {
 
-// The record of the type; throws when the type is unknown.
+// The record of the type; an unknown type is the device layer's -3001, with
+// its text.
 boost::shared_ptr<VideoDevSDK> deviceSdk(const std::string& type);
 
-// The slot itself, or an ovnexception saying the type does not offer it.
+// "This type does not offer that", for an empty slot of the record and for
+// an empty member of a handle record it filled alike: the device layer's
+// code -3002 and one text.
+[[noreturn]] void throwNotOffered(const std::string& type, const std::string& what);
+
+// The slot or member itself, or throwNotOffered.
 template <class Slot>
-const Slot& requireSlot(const Slot& slot, const std::string& type, const char* what) {
-    if (!slot) {
-        throw OV::ovnexception_imp(-1, "type \"" + type + "\" offers no " + what);
+const Slot& requireSlot(const Slot& slot, const std::string& type, const std::string& what) {
+    if (slot.empty()) {
+        throwNotOffered(type, what);
     }
     return slot;
 }
 
-// Prints "<what>: <result>" and gives the exit code: 0 for a result of 0.
-int report(const char* what, int32_t result);
+// The result code with what it means, when the device layer names it:
+// "-2002 (no login to the device)".
+std::string resultText(int32_t result);
+
+// Prints "<what>: device answered <result text>" and gives the exit code: 0
+// for a result of 0.
+int report(const std::string& what, int32_t result);
 
 }  // namespace ovctl

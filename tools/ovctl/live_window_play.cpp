@@ -1,6 +1,5 @@
 #include "live_window_play.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,6 +11,7 @@
 #include <ov/videodevsdk.h>
 
 #include "device_slot.h"
+#include "run_outputs.h"
 #include "run_scope.h"
 #include "status_line.h"
 
@@ -44,19 +44,14 @@ private:
 RealChan openRealPlay(const WindowPlayRequest& r) {
     const DeviceChannel& d = r.device;
     boost::shared_ptr<VideoDevSDK> sdk = deviceSdk(d.type);
-    OvSmsRealPlayOpt opt{d.type.c_str(), d.addr.c_str(), d.user.c_str(), d.pass.c_str(),
-                         d.chan.c_str(), r.sub ? 1 : 0,  r.wnd};
+    OvSmsRealPlayOpt opt{d.type.c_str(), d.addr.c_str(), d.user.c_str(),    d.pass.c_str(),
+                         d.chan.c_str(), r.sub ? 1 : 0,  r.window->handle()};
     RealChan chan;
-    const int32_t result = requireSlot(sdk->RealPlay, d.type, "live play")(&opt, chan);
+    const int32_t result = requireSlot(sdk->RealPlay, d.type, "live play into a window")(&opt, chan);
     if (result != 0) {
         throw OV::ovnexception_imp(result, "the live play into the window was refused");
     }
     return chan;
-}
-
-long long fileSize(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
 }
 
 // A member the plug-in left empty answers like a refusal, not with the
@@ -69,10 +64,10 @@ int32_t callMember(const Member& member, int32_t refused, A... args) {
 }  // namespace
 
 int runWindowPlay(const WindowPlayRequest& r) {
+    const OV::WindowHandle wnd = r.window->handle();
     RealChanHolder play(openRealPlay(r));
     RealChan& chan = play.get();
 
-    const bool tty = isatty(STDOUT_FILENO) != 0;
     StatusLine statusLine;
     InterruptScope interrupts;
     const Clock::time_point start = Clock::now();
@@ -87,10 +82,10 @@ int runWindowPlay(const WindowPlayRequest& r) {
             recording = callMember(chan.SaveRealData, OV::OVSMS_NOT_RECORDING, &opt) == 0;
         }
         if (InterruptScope::interrupted() || (r.seconds && now - start >= std::chrono::seconds(*r.seconds)) ||
-            (r.ownWindow != 0 && ovwin::closeRequested(r.ownWindow))) {
+            r.window->gone()) {
             break;
         }
-        if (tty && now - lastStatus >= kStatusEvery) {
+        if (now - lastStatus >= kStatusEvery) {
             char text[120];
             std::snprintf(text, sizeof text, "playing into the window  %6.1f s%s",
                           std::chrono::duration<double>(now - start).count(), recording ? "  recording" : "");
@@ -100,9 +95,7 @@ int runWindowPlay(const WindowPlayRequest& r) {
         std::this_thread::sleep_for(kPollEvery);
     }
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    statusLine.finish();
 
-    int rc = 0;
     int32_t captured = 0;
     if (r.snapshot) {
         OvSmsCaptureOpt opt{0, r.snapshot->c_str()};
@@ -112,30 +105,17 @@ int runWindowPlay(const WindowPlayRequest& r) {
         callMember(chan.StopSaveRealData, OV::OVSMS_NOT_RECORDING);
     }
     play.release();
+    statusLine.finish();
 
     const DeviceChannel& d = r.device;
     std::printf("%s channel \"%s\" through RealPlay: played into window 0x%lx for %.2f s\n", d.type.c_str(),
-                d.chan.c_str(), static_cast<unsigned long>(r.wnd), elapsed);
+                d.chan.c_str(), static_cast<unsigned long>(wnd), elapsed);
+    int rc = 0;
     if (r.record) {
-        const long long size = recording ? fileSize(*r.record) : -1;
-        if (!recording) {
-            std::fprintf(stderr, "ovctl live: nothing recorded: the played stream never got a decoder\n");
-            rc = 1;
-        } else if (size <= 0) {
-            std::fprintf(stderr, "ovctl live: recording \"%s\" is empty\n", r.record->c_str());
-            rc = 1;
-        } else {
-            std::printf("  recording: %s (%lld bytes)\n", r.record->c_str(), size);
-        }
+        rc |= reportRecordingFile("live", *r.record, recording, "the played stream never got a decoder");
     }
     if (r.snapshot) {
-        if (captured != 0) {
-            std::fprintf(stderr, "ovctl live: no picture to capture into \"%s\" (device answered %d)\n",
-                         r.snapshot->c_str(), int(captured));
-            rc = 1;
-        } else {
-            std::printf("  snapshot: %s (%lld bytes)\n", r.snapshot->c_str(), fileSize(*r.snapshot));
-        }
+        rc |= reportSnapshotFile("live", *r.snapshot, captured);
     }
     return rc;
 }

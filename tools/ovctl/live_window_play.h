@@ -7,25 +7,22 @@
 #include <optional>
 #include <string>
 
-#include <ov/contracts.h>
-#include <ov/window/top_window.h>
-
 #include "device_channel.h"
+#include "run_window.h"
 
 namespace ovctl {
 
 struct WindowPlayRequest {
     DeviceChannel device;
     bool sub = false;
-    OV::WindowHandle wnd = 0;
-    ovwin::WindowId ownWindow = 0;  // a window made for the run: closing it ends the run
+    RunWindow* window = nullptr;  // shows the play; its going away ends the run
     std::optional<long long> seconds;
     std::optional<std::string> record, snapshot;
 };
 
-// Plays until the seconds have passed, the own window is closed, or Ctrl-C;
-// then captures and stops recording. Gives the exit code; throws when the
-// play cannot start.
+// Plays until the seconds have passed, the window is closed or gone, or
+// Ctrl-C; then captures and stops recording. Gives the exit code; throws when
+// the play cannot start.
 int runWindowPlay(const WindowPlayRequest& request);
 
 }  // namespace ovctl

@@ -1,12 +1,10 @@
 #pragma once
 
-// What a command that runs until told to stop needs around its loop: Ctrl-C
-// and SIGTERM noted instead of killing the process, and a window of its own.
+// What a command that runs until told to stop needs around its loop: its pace
+// and bounds, and Ctrl-C and SIGTERM noted instead of killing the process.
 
 #include <chrono>
 #include <csignal>
-
-#include <ov/window/top_window.h>
 
 namespace ovctl {
 
@@ -34,21 +32,6 @@ public:
 private:
     struct sigaction oldInt_;
     struct sigaction oldTerm_;
-};
-
-// A top-level window made for the run (id 0: none), destroyed with the holder.
-class OwnWindow {
-public:
-    OwnWindow() = default;
-    ~OwnWindow() {
-        if (id != 0) {
-            ovwin::destroyWindow(id);
-        }
-    }
-    OwnWindow(const OwnWindow&) = delete;
-    OwnWindow& operator=(const OwnWindow&) = delete;
-
-    ovwin::WindowId id = 0;
 };
 
 }  // namespace ovctl

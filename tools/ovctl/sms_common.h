@@ -1,12 +1,11 @@
 #pragma once
 
 // What the sms-* commands share: the options that name the server and the
-// channel, the library and the login held for one command, and the parsing
-// of times and numbers.
+// channel, the library and the login held for one command, and the client's
+// results as errors a user can act on.
 
 #include <climits>
-#include <cstdio>
-#include <stdexcept>
+#include <cstdint>
 #include <string>
 
 #include <ov/servclient.h>
@@ -25,14 +24,16 @@
     "  --dev-type TYPE --dev-addr ADDR [--dev-user NAME] [--dev-pass TEXT]\n" \
     "  --chan NAME\n"
 
+#define OVCTL_SMS_SHOW_OPTIONS                                                                \
+    "  --window             shows the stream in a new X11 window (closing it ends the run)\n" \
+    "  --wid ID             shows the stream in the existing X11 window ID\n"                 \
+    "  --seconds N          ends the run after N seconds (default: until Ctrl-C)\n"
+
 namespace ovctl {
 
-// A client result other than 0, as the command's error.
-inline void check(int32_t code, const char* what) {
-    if (code != 0) {
-        throw std::runtime_error(std::string(what) + " failed: error " + std::to_string(code));
-    }
-}
+// A client result other than 0, as the command's error: "<what> failed:
+// error <code>", with what -1, the client's own failure, may mean.
+void check(int32_t code, const char* what);
 
 // The library started for one command.
 class SmsLibrary {
@@ -49,16 +50,14 @@ public:
         : addr_(args.require("--addr")),
           user_(args.value("--user").value_or("admin")),
           passw_(args.value("--password").value_or("")) {}
+    ~SmsLogin() { close(); }
+    SmsLogin(const SmsLogin&) = delete;
+    SmsLogin& operator=(const SmsLogin&) = delete;
 
-    void open() {
-        KelSmsLoginOpt opt{addr_.c_str(), user_.c_str(), passw_.c_str()};
-        check(KelSms_Login(&opt, &handle_), "login");
-    }
-    ~SmsLogin() {
-        if (handle_ != 0) {
-            KelSms_Logout(handle_);
-        }
-    }
+    // A failure says why, as far as ovctl can find out.
+    void open();
+    // Logs out; the streams and playbacks opened through it go on.
+    void close();
     int32_t handle() const { return handle_; }
     const std::string& addr() const { return addr_; }
 
@@ -75,45 +74,11 @@ struct Channel {
     bool byId() const { return !id.empty(); }
 };
 
-inline Channel channelOf(Args& args) {
-    Channel c;
-    c.id = args.value("--id").value_or("");
-    c.type = args.value("--dev-type").value_or("");
-    c.addr = args.value("--dev-addr").value_or("");
-    c.user = args.value("--dev-user").value_or("");
-    c.passw = args.value("--dev-pass").value_or("");
-    c.chan = args.value("--chan").value_or("");
-    const bool device = !c.type.empty() || !c.addr.empty() || !c.chan.empty();
-    if (c.byId() == device) {
-        throw UsageError("name the channel either with --id or with --dev-type, --dev-addr and --chan");
-    }
-    return c;
-}
+Channel channelOf(Args& args);
 
-struct Time {
-    int32_t f[6];
-};
+int32_t numberOf(Args& args, const std::string& name, bool required);
 
-inline Time timeOf(Args& args, const std::string& name) {
-    const std::string text = args.require(name);
-    Time t{};
-    char rest = 0;
-    if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d%c", &t.f[0], &t.f[1], &t.f[2], &t.f[3], &t.f[4], &t.f[5], &rest) !=
-        6) {
-        throw UsageError(name + " wants \"YYYY-MM-DD hh:mm:ss\", not \"" + text + "\"");
-    }
-    return t;
-}
-
-inline int32_t numberOf(Args& args, const std::string& name, bool required) {
-    const auto n = args.number(name, INT32_MIN, INT32_MAX);
-    if (!n) {
-        if (required) {
-            throw UsageError(name + " is required");
-        }
-        return 0;
-    }
-    return static_cast<int32_t>(*n);
-}
+// --seconds of a streaming command: how long it runs at the most.
+long long runSeconds(Args& args);
 
 }  // namespace ovctl

@@ -16,25 +16,23 @@ constexpr size_t kMaxHeldLine = 4096;
 }  // namespace
 
 StatusLine::StatusLine() {
-    if (isatty(STDOUT_FILENO) == 0) {
-        return;
-    }
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
-        return;  // no pipe: the status line still works, lines may run into it
+        return;  // no pipe: the others' lines may run into the command's own
     }
     std::fflush(stdout);
-    const int terminal = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-    if (terminal < 0 || ::dup2(fds[1], STDOUT_FILENO) < 0) {
-        if (terminal >= 0) {
-            ::close(terminal);
+    const int out = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (out < 0 || ::dup2(fds[1], STDOUT_FILENO) < 0) {
+        if (out >= 0) {
+            ::close(out);
         }
         ::close(fds[0]);
         ::close(fds[1]);
         return;
     }
     ::close(fds[1]);  // standard output is now the pipe's only writer
-    terminal_ = terminal;
+    out_ = out;
+    onTerminal_ = isatty(out) != 0;
     pipeRead_ = fds[0];
     try {
         reader_ = std::thread(&StatusLine::relay, this);
@@ -48,33 +46,33 @@ StatusLine::~StatusLine() {
 }
 
 void StatusLine::finish() {
-    if (terminal_ < 0) {
+    if (out_ < 0) {
         return;
     }
     std::fflush(stdout);
-    // Standard output becomes the terminal again; that closes the pipe's
-    // last writer, so the relay reads to the end and stops.
-    ::dup2(terminal_, STDOUT_FILENO);
+    // Standard output becomes the real one again; that closes the pipe's last
+    // writer, so the relay reads to the end and stops.
+    ::dup2(out_, STDOUT_FILENO);
     if (reader_.joinable()) {
         reader_.join();
     }
     ::close(pipeRead_);
     pipeRead_ = -1;
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!status_.empty()) {
-        writeTerminal("\n");
+    if ((onTerminal_ && !status_.empty()) || lineOpen_) {
+        write("\n");
     }
-    ::close(terminal_);
-    terminal_ = -1;
+    ::close(out_);
+    out_ = -1;
 }
 
 void StatusLine::show(const std::string& text) {
-    if (terminal_ < 0) {
+    if (!active()) {
         return;
     }
     std::lock_guard<std::mutex> lock(mutex_);
     status_ = text;
-    writeTerminal(kClearLine + status_);
+    write(kClearLine + status_);
 }
 
 void StatusLine::relay() {
@@ -88,6 +86,12 @@ void StatusLine::relay() {
         if (n <= 0) {
             break;
         }
+        if (!onTerminal_) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            write(std::string(chunk, static_cast<size_t>(n)));
+            lineOpen_ = chunk[n - 1] != '\n';
+            continue;
+        }
         held.append(chunk, static_cast<size_t>(n));
         const size_t end = held.rfind('\n');
         if (end == std::string::npos && held.size() < kMaxHeldLine) {
@@ -100,23 +104,23 @@ void StatusLine::relay() {
             lines += '\n';
         }
         std::lock_guard<std::mutex> lock(mutex_);
-        writeTerminal(kClearLine + lines + status_);
+        write(kClearLine + lines + status_);
     }
     if (!held.empty()) {
         std::lock_guard<std::mutex> lock(mutex_);
-        writeTerminal(kClearLine + held + "\n" + status_);
+        write(kClearLine + held + "\n" + status_);
     }
 }
 
-void StatusLine::writeTerminal(const std::string& bytes) {
+void StatusLine::write(const std::string& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(terminal_, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::write(out_, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
-            return;  // the terminal is gone; there is no one left to show it to
+            return;  // standard output is gone; there is no one left to show it to
         }
         done += static_cast<size_t>(n);
     }

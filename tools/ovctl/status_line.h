@@ -4,32 +4,35 @@
 #include <string>
 #include <thread>
 
-// A status line that updates in place on a terminal while the plug-ins go on
-// printing whole lines to standard output (the demultiplexer's "dmx: "
-// warnings, say). Those lines would otherwise land in the middle of the
-// status line; here standard output is passed through a pipe and every line
-// is printed above the status line, which is then drawn again.
+// Standard output of a running command, shared with the plug-ins, which go
+// on printing to it (the demultiplexer's "dmx: " warnings, say, without a
+// line end). While it lives, standard output passes through a pipe and the
+// others' text is relayed: on a terminal every line lands above a status line
+// that updates in place and is then drawn again; elsewhere the text passes
+// unchanged. finish() ends a line the others left open, so the command's
+// summary starts a line of its own.
 class StatusLine {
 public:
-    // Takes over standard output only when it is a terminal; elsewhere
-    // nothing changes and show() prints nothing.
     StatusLine();
     ~StatusLine();
     StatusLine(const StatusLine&) = delete;
     StatusLine& operator=(const StatusLine&) = delete;
 
-    bool active() const { return terminal_ >= 0; }
+    // Whether show() draws: only on a terminal.
+    bool active() const { return out_ >= 0 && onTerminal_; }
     void show(const std::string& text);
     // Leaves the status line where it is and gives standard output back.
     void finish();
 
 private:
     void relay();
-    void writeTerminal(const std::string& bytes);
+    void write(const std::string& bytes);
 
-    int terminal_ = -1;  // the terminal, while standard output is the pipe
+    int out_ = -1;  // the real standard output, while standard output is the pipe
+    bool onTerminal_ = false;
     int pipeRead_ = -1;
     std::thread reader_;
     std::mutex mutex_;
     std::string status_;
+    bool lineOpen_ = false;  // the last byte relayed was not a line end
 };

@@ -76,6 +76,9 @@ struct Player::Impl {
     std::FILE* file = nullptr;  // read only by the port's thread while it runs
     FileIndex index;
     bool endOfFile = false;
+    // The generation that showed its file to the end: its position is then
+    // the whole file, which is how a player says that a file has ended.
+    uint64_t endedGeneration = ~uint64_t(0);
     int64_t seekOffset = 0;  // where the file is entered after the next reset
     WindowId window = 0;
     int32_t step = 0;
@@ -171,6 +174,9 @@ struct Player::Impl {
                 }
                 std::lock_guard<std::mutex> lock(mutex);
                 endOfFile = true;
+                if (source == Source::File) {
+                    endedGeneration = generationNow;
+                }
             } else {
                 p.framer->feed(piece.data(), piece.size());
                 if (mode == OpenMode::Live) {
@@ -556,6 +562,10 @@ bool Player::playPosition(double* fraction) const {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     if (impl_->source != Source::File || fraction == nullptr) {
         return false;
+    }
+    if (impl_->endedGeneration == impl_->generation) {
+        *fraction = 1.0;
+        return true;
     }
     const double at = impl_->firstMs < 0 && impl_->seekOffset == 0
                           ? 0.0

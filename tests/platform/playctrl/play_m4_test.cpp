@@ -7,6 +7,7 @@
 #include <turbojpeg.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -49,6 +50,17 @@ PlayCtrlSimPortStats statsOf(int32_t port) {
 bool waitShown(int32_t port, int64_t count) {
     for (int i = 0; i < 2000; ++i) {
         if (statsOf(port).picturesShown >= count) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+// Whether the position of a file's port comes to 1 (the file has ended).
+bool waitEnded(int32_t port) {
+    for (int i = 0; i < 2000; ++i) {
+        if (PlayM4_GetPlayPos(port) == 1.0f) {
             return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -211,7 +223,12 @@ TEST_F(PlayM4Test, FileTimeAndPositionsFollowTheFileClock) {
         ASSERT_EQ(PLAYM4_TRUE, PlayM4_Fast(port_));
     }
     ASSERT_TRUE(waitShown(port_, kFrames));
-    EXPECT_NEAR(49.0 / 50.0, PlayM4_GetPlayPos(port_), 1e-6);
+    // the last picture sits a frame interval before the file's end; once it
+    // has been shown and the file read to its end, the position is the whole
+    // file: the player's way of saying that the file has ended
+    const float last = PlayM4_GetPlayPos(port_);
+    EXPECT_TRUE(std::fabs(last - 49.0f / 50.0f) < 1e-6f || last == 1.0f) << last;
+    ASSERT_TRUE(waitEnded(port_));
 
     ASSERT_EQ(PLAYM4_TRUE, PlayM4_SetPlayPos(port_, 0.5f));
     const float at = PlayM4_GetPlayPos(port_);

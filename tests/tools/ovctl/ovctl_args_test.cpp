@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "record_range.h"
+#include "speed_option.h"
+
 #include <climits>
 #include <optional>
 #include <string>
@@ -51,6 +54,77 @@ TEST(OvctlArgsTest, AnAbsentNumberIsNoneAndTheWordsAreConsumed) {
     EXPECT_EQ(args.number("--n", 1, 100), 12);
     EXPECT_EQ(args.value("--other"), "x");
     EXPECT_NO_THROW(args.finish());
+}
+
+// A range as the record and sms commands read it; "" when refused.
+std::string range(const std::string& from, const std::string& to) {
+    ovctl::Args args({"--from", from, "--to", to});
+    try {
+        const ovctl::TimeRange r = ovctl::parseTimeRange(args, "--from", "--to");
+        return ovctl::timeText(r.from) + " .. " + ovctl::timeText(r.to);
+    } catch (const ovctl::UsageError&) {
+        return "";
+    }
+}
+
+TEST(OvctlArgsTest, TimeRangesAreRealDatesInOrder) {
+    const struct {
+        const char* from;
+        const char* to;
+        bool taken;
+    } cases[] = {
+        {"2024-05-01 10:00:00", "2024-05-01 10:10:00", true},
+        {"2024-05-01 10:00:00", "2024-05-01 10:00:00", true},  // an empty range is no mistake
+        {"2024-05-01 10:00:01", "2024-05-01 10:00:00", false},
+        {"2024-12-31 23:59:59", "2025-01-01 00:00:00", true},   // across a year
+        {"2024-01-02 00:00:00", "2023-12-31 00:00:00", false},  // reversed across a year
+        {"2024-02-29 00:00:00", "2024-03-01 00:00:00", true},   // a leap day
+        {"2023-02-29 00:00:00", "2023-03-01 00:00:00", false},
+        {"2024-02-30 10:00:00", "2024-05-01 10:00:00", false},
+        {"2024-04-31 10:00:00", "2024-05-01 10:00:00", false},
+        {"2024-05-01 24:00:00", "2024-05-02 10:00:00", false},
+        {"2024-05-01 10:00", "2024-05-02 10:00:00", false},
+        {"2024-05-01 10:00:00x", "2024-05-02 10:00:00", false},
+    };
+    for (const auto& c : cases) {
+        const std::string got = range(c.from, c.to);
+        EXPECT_EQ(!got.empty(), c.taken) << c.from << " .. " << c.to;
+        if (c.taken) {
+            EXPECT_EQ(got, std::string(c.from) + " .. " + c.to);
+        }
+    }
+}
+
+TEST(OvctlArgsTest, TimesCountAcrossMonthsAndYears) {
+    const OV::DevTime t{2024, 2, 28, 23, 59, 30};
+    EXPECT_EQ(ovctl::timeText(ovctl::timeAt(ovctl::secondsOf(t) + 30)), "2024-02-29 00:00:00");
+    EXPECT_EQ(ovctl::timeText(ovctl::timeAt(ovctl::secondsOf(t) + 86400 + 30)), "2024-03-01 00:00:00");
+    const OV::DevTime y{2023, 12, 31, 23, 59, 59};
+    EXPECT_EQ(ovctl::timeText(ovctl::timeAt(ovctl::secondsOf(y) + 1)), "2024-01-01 00:00:00");
+}
+
+// The steps of --speed; nullopt when refused.
+std::optional<int> steps(const std::string& word) {
+    ovctl::Args args({"--speed", word});
+    try {
+        return ovctl::speedSteps(*ovctl::speedFactor(args));
+    } catch (const ovctl::UsageError&) {
+        return std::nullopt;
+    }
+}
+
+TEST(OvctlArgsTest, SpeedsAreFactorsWithinThePlayersSteps) {
+    const struct {
+        const char* word;
+        std::optional<int> steps;
+    } cases[] = {
+        {"1", 0},    {"2", 1},       {"16", 4},   {"3", 2},  // rounded to the nearest power of two
+        {"0.5", -1}, {"0.0625", -4}, {"17", {}},  {"1e9", {}}, {"0.05", {}}, {"0", {}},
+        {"-2", {}},  {"inf", {}},    {"nan", {}}, {"2x", {}},  {"", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(steps(c.word), c.steps) << "\"" << c.word << "\"";
+    }
 }
 
 }  // namespace

@@ -5,9 +5,10 @@
 #   - `live --type dahua --record` writes exactly the blocks that arrived;
 #     with a window, `--snapshot` is a JPEG of the clip's size that djpeg decodes;
 #   - `play-file --type dahua` reports the file time FFmpeg gives the clip
-#     (within 1 s), plays to the end, captures, seeks, and plays the
-#     recording made above;
-#   - a file that does not begin with "DHAV" is refused with -2005.
+#     (within 1 s), plays until the player says the file has ended, captures,
+#     seeks, and plays the recording made above and a damaged copy of the clip;
+#   - a missing, empty or folder path, and a file that does not begin with
+#     "DHAV", are refused with -2005 and their cause.
 #   cmake -DOVCTL=... -DCLIP=... -DSTREAM=... -DOUT_DIR=... -P ovctl_dahua_decoders.cmake
 
 include(${CMAKE_CURRENT_LIST_DIR}/ovctl_script_lib.cmake)
@@ -46,12 +47,12 @@ endif()
 
 execute_process(COMMAND ffprobe -v error -show_entries format=duration -of csv=p=0 ${CLIP}
                 OUTPUT_VARIABLE duration OUTPUT_STRIP_TRAILING_WHITESPACE)
-ovctl_play_file_to_end(dahua ${STREAM} "${duration}" ${file_snap} seconds played)
+ovctl_play_file_to_end(dahua ${STREAM} "${duration}" ${file_snap} seconds)
 expect_jpeg(${file_snap} "the file snapshot")
 
 run_ovctl(0 out play-file --type dahua ${rec} --speed 4 --seek 50)
-expect_match("${out}" "played to .* at speed 4x, the end" "play-file of the recording")
+expect_match("${out}" "played from [0-9.]+ % to 100\\.0 % .* at speed 4x, the end" "play-file of the recording")
+ovctl_play_file_damaged(dahua ${STREAM} ${OUT_DIR}/ovctl_dahua_damaged)
 
-run_ovctl(1 out play-file --type dahua ${CLIP} --seconds 1)
-expect_match("${out}" "error -2005: cannot play" "play-file of a file that is not DHAV")
-message(STATUS "clip ${duration} s, play-file ${seconds} s, played to ${played} %")
+ovctl_play_file_refusals(dahua ${OUT_DIR}/ovctl_dahua_refusals ${CLIP})
+message(STATUS "clip ${duration} s, play-file ${seconds} s")

@@ -5,9 +5,10 @@
 #   - `live --type hik --record` writes exactly the blocks that arrived, header
 #     first, and FFmpeg reads the pictures in it; `--snapshot` is a JPEG of the
 #     clip's size;
-#   - `play-file` reports the file time FFmpeg gives (within 1 s), plays to the
-#     end, captures, and plays the recording made above;
-#   - its mistakes: exit codes and messages.
+#   - `play-file` reports the file time FFmpeg gives (within 1 s), plays until
+#     the player says the file has ended, captures, plays the recording made
+#     above and a damaged copy of the clip;
+#   - its refusals and mistakes: exit codes and messages with their causes.
 #   cmake -DOVCTL=... -DOUT_DIR=... -P ovctl_hik_decoders.cmake
 
 include(${CMAKE_CURRENT_LIST_DIR}/ovctl_script_lib.cmake)
@@ -39,17 +40,17 @@ probe(size -show_entries stream=codec_name,width,height -of csv=p=0 ${snap})
 expect_match("${size}" "^mjpeg,640,360$" "ffprobe of the live snapshot")
 
 probe(duration -show_entries format=duration -of csv=p=0 ${clip})
-ovctl_play_file_to_end(hik ${clip} "${duration}" ${file_snap} seconds played)
+ovctl_play_file_to_end(hik ${clip} "${duration}" ${file_snap} seconds)
 probe(size -show_entries stream=codec_name,width,height -of csv=p=0 ${file_snap})
 expect_match("${size}" "^mjpeg,640,360$" "ffprobe of the file snapshot")
 
 run_ovctl(0 out play-file --type hik ${rec} --speed 4 --seek 50)
-expect_match("${out}" "played to .* at speed 4x, the end" "play-file of the recording")
+expect_match("${out}" "played from [0-9.]+ % to 100\\.0 % .* at speed 4x, the end" "play-file of the recording")
+ovctl_play_file_damaged(hik ${clip} ${OUT_DIR}/ovctl_hik_damaged)
 
-run_ovctl(1 out play-file --type hik ${OUT_DIR}/missing.mp4 --seconds 1)
-expect_match("${out}" "error -2005: cannot play" "play-file of a missing file")
+ovctl_play_file_refusals(hik ${OUT_DIR}/ovctl_hik_refusals ${CMAKE_CURRENT_LIST_DIR}/../../data/clip.mp4)
 run_ovctl(1 out play-file --type file ${clip} --seconds 1)
-expect_match("${out}" "error -3002: device type \"file\" plays no local files" "play-file with type file")
+expect_in("${out}" "error -3002: device type \"file\" does not offer local file playback" "play-file with type file")
 run_ovctl(2 out play-file --type hik ${clip} --speed 100)
 run_ovctl(2 out play-file --type hik --seconds 1)
-message(STATUS "recording ${pictures} pictures; clip ${duration} s, play-file ${seconds} s, played to ${played} %")
+message(STATUS "recording ${pictures} pictures; clip ${duration} s, play-file ${seconds} s")

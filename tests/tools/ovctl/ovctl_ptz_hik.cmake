@@ -5,7 +5,10 @@
 #     forms and speeds, and after --for 2 at speed 3 the head stopped where
 #     the speed puts it (15 degrees a second: 30 degrees, a little more when
 #     the machine is slow);
-#   - set-time, chans, osd, plan, talk and decoder print the device's answer.
+#   - a command through the live play (a speed, a preset) is reported as sent,
+#     since the live play gives no answer of the device;
+#   - set-time, chans, osd, plan, talk and decoder print the device's answer,
+#     with what the device layer's code means.
 #   cmake -DOVCTL=... -DOUT_DIR=... -P ovctl_ptz_hik.cmake
 
 set(work ${OUT_DIR}/ovctl_ptz)
@@ -28,18 +31,13 @@ function(journal_of out_var)
   set(${out_var} "${text}" PARENT_SCOPE)
 endfunction()
 
-function(expect_in text needle what)
-  string(FIND "${text}" "${needle}" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "${what}: no \"${needle}\" in:\n${text}")
-  endif()
-endfunction()
-
 set(dev --type hik --addr 127.0.0.1 --user admin --pass 12345)
 
 # through a live play: speed given, command 0 (right) is vendor command 24
 run_ovctl(0 out ptz ${dev} --chan 1 --cmd right --speed 3 --for 2)
-expect_in("${out}" "right started at speed 3 (command 0): device answered 0" "ptz output")
+# the live play passes commands on without the device's answer: sent, not answered
+expect_in("${out}" "right started at speed 3 (command 0): sent; the live play reports no answer of the device"
+  "ptz output")
 journal_of(j)
 expect_in("${j}" "NET_DVR_PTZControlWithSpeed(0, 24, 0, 3) -> 1" "start with speed")
 expect_in("${j}" "NET_DVR_PTZControlWithSpeed(0, 24, 1, 0) -> 1" "stop form")
@@ -66,10 +64,28 @@ run_ovctl(0 out ptz ${dev} --chan 3 --preset set 4)
 journal_of(j)
 expect_in("${j}" "NET_DVR_PTZPreset(0, 8, 4) -> 1" "preset set")
 # the live play's control record reports no vendor answer: a preset never set
-# in this process is refused by the head, yet the record gives 0
+# in this process is refused by the head, yet the record gives 0, and ovctl
+# says what it sent instead of an answer it did not see
 run_ovctl(0 out ptz ${dev} --chan 3 --preset goto 4)
-expect_in("${out}" "preset goto 4: device answered 0" "the answer of a preset never set in this run")
-run_ovctl(2 out ptz ${dev} --chan 3 --cmd sideways)
+expect_in("${out}" "preset goto 4 (command 13): sent; the live play reports no answer of the device"
+  "a preset never set in this run")
+if(out MATCHES "answered")
+  message(FATAL_ERROR "ptz claims an answer the live play does not give:\n${out}")
+endif()
+# mistakes on the command line, and operations the type does not offer: one
+# code and one text
+foreach(case "2;--chan;3;--cmd;sideways" "2;--chan;3;--preset;goto;5x" "2;--chan;3;--preset;goto;-1"
+             "2;--chan;3;--preset;jump;4")
+  list(POP_FRONT case rc)
+  run_ovctl(${rc} out ptz ${dev} ${case})
+endforeach()
+run_ovctl(1 out ptz --type file --chan x --cmd up --for 0)
+expect_in("${out}" "error -3002: device type \"file\" does not offer PTZ channels" "ptz with type file")
+run_ovctl(1 out ptz --type file --chan x --cmd up --speed 2 --for 0)
+expect_in("${out}" "error -3002: device type \"file\" does not offer a live play" "ptz --speed with type file")
+run_ovctl(2 out plan set --type file --chan x --day 1 --periods "10:00-09:00")
+expect_in("${out}" "--periods: \"10:00-09:00\" ends before it begins" "a reversed period")
+run_ovctl(2 out plan set --type file --chan x --day 1 --periods "23:00-24:30")
 
 run_ovctl(0 out set-time ${dev})
 expect_in("${out}" "clock set to this machine's local time: device answered 0" "set-time")
@@ -94,6 +110,9 @@ journal_of(j)
 # the read and the write log in each for themselves
 expect_in("${j}" ", 1005, 1, buffer, 508) -> 1" "plan set")
 
+run_ovctl(1 out talk ${dev} --chan 999 --seconds 0)
+expect_in("${out}" "talk with channel 999 not opened: device answered -" "a talk the device refuses")
+journal_of(j)
 run_ovctl(0 out talk ${dev} --chan 33 --seconds 0)
 journal_of(j)
 expect_in("${j}" "NET_DVR_StartVoiceCom_V30(0, 1, 1, NULL) -> 0" "talk on the first IP channel")
@@ -110,7 +129,7 @@ expect_in("${out}" "decoder channel 3 loops over 2 sources every 15 s: device an
 run_ovctl(0 out decoder enable ${dec} --chan 3)
 run_ovctl(0 out decoder stop ${dec} --chan 2)
 run_ovctl(1 out decoder start ${dec} --chan 2 --source "file,/tmp/x,,,1")
-expect_in("${out}" "device answered -1" "a source of no known make")
+expect_in("${out}" "device answered -1 (failed; the device layer gives no reason)" "a source of no known make")
 journal_of(j)
 expect_in("${j}" "NET_DVR_MatrixStartDynamic_V41(0, 2, record) -> 1" "decoder start")
 expect_in("${j}" "NET_DVR_MatrixSetLoopDecChanInfo_V41(0, 3, record) -> 1" "decoder loop")

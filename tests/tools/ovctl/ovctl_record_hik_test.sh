@@ -69,6 +69,40 @@ if [ -n "${DISPLAY:-}" ]; then
     fail "playback: $(cat "$work/window.txt")"
 fi
 
+# without a window the range is played too, and ends at its end (not at the
+# position the whole seconds on screen give)
+"$ovctl" playback "${device[@]}" --from "2024-05-01 10:00:00" --to "2024-05-01 10:00:04" >"$work/unshown.txt" ||
+  fail "playback without a window: $(cat "$work/unshown.txt")"
+grep -q "on screen 2024-05-01 10:00:03, the range's last second, the end, speed 1x$" "$work/unshown.txt" ||
+  fail "playback without a window: $(cat "$work/unshown.txt")"
+
+# --raw honours --seek (the range starts that much later): the bytes of the
+# later part, as a download of it has them
+"$ovctl" download "${device[@]}" --from "2024-05-01 10:00:02" --to "2024-05-01 10:00:04" \
+  --out "$work/second_half.ps" >/dev/null
+"$ovctl" playback "${device[@]}" --from "2024-05-01 10:00:00" --to "2024-05-01 10:00:04" --seek 50 \
+  --raw "$work/seeked.ps" >"$work/seeked.txt" || fail "playback --raw --seek: $(cat "$work/seeked.txt")"
+cmp "$work/seeked.ps" "$work/second_half.ps" || fail "playback --raw --seek 50 is not the range's second half"
+# and a range not written to its end is no success
+for ending in "--seconds 1" term; do
+  rc=0
+  rm -f "$work/cut.ps"
+  if [ "$ending" = term ]; then
+    "$ovctl" playback "${device[@]}" --from "2024-05-01 10:00:00" --to "2024-05-01 10:10:00" \
+      --raw "$work/cut.ps" >"$work/cut.txt" 2>&1 &
+    run=$!
+    for _ in $(seq 300); do [ -s "$work/cut.ps" ] && break; sleep 0.1; done
+    kill -TERM $run
+    wait $run || rc=$?
+  else
+    # shellcheck disable=SC2086
+    "$ovctl" playback "${device[@]}" --from "2024-05-01 10:00:00" --to "2024-05-01 10:10:00" \
+      --raw "$work/cut.ps" $ending >"$work/cut.txt" 2>&1 || rc=$?
+  fi
+  expect_eq "exit code of playback --raw ended by $ending" "$rc" 1
+  grep -q "is incomplete" "$work/cut.txt" || fail "playback --raw ended by $ending: $(cat "$work/cut.txt")"
+done
+
 # --- failures: exit status 0 only at 100 %
 set +e
 "$ovctl" download "${device[@]}" --from "2024-05-01 10:00:00" --to "2024-05-01 10:00:04" \
@@ -81,6 +115,14 @@ rc_none=$?
 rc_date=$?
 set -e
 [ "$rc" -ne 0 ] || fail "a download into a full disk ended with status 0"
+# a refused login reads the same in every command: the device layer's code and text
+refused=(--type hik --addr 127.0.0.1 --user admin --pass wrong --chan 2)
+"$ovctl" live "${refused[@]}" --seconds 1 2>"$work/live_refused.txt" >/dev/null && fail "live with a wrong password"
+"$ovctl" find "${refused[@]}" --from "2024-05-01 09:00:00" --to "2024-05-01 12:00:00" 2>"$work/find_refused.txt" \
+  >/dev/null && fail "find with a wrong password"
+expect_eq "find's refusal against live's" "$(sed 's/^ovctl find: //' "$work/find_refused.txt")" \
+  "$(sed 's/^ovctl live: //' "$work/live_refused.txt")"
+grep -q "^ovctl live: error -1: .*用户名密码错误" "$work/live_refused.txt" || fail "live: $(cat "$work/live_refused.txt")"
 grep -q "broke off" "$work/full.txt" || fail "full disk: $(cat "$work/full.txt")"
 [ "$rc_none" -ne 0 ] || fail "a download of nothing ended with status 0"
 expect_eq "an impossible date" "$rc_date" 2

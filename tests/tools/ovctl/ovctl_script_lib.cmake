@@ -45,25 +45,67 @@ function(ovctl_record_live type password stream_type rec raw)
   endif()
 endfunction()
 
-# ovctl_play_file_to_end(<type> <file> <duration> <snapshot> <seconds var> <played var>)
+# ovctl_play_file_to_end(<type> <file> <duration> <snapshot> <seconds var>)
 # play-file reports the file time FFmpeg gives (<duration>, within 1 s),
-# plays to the end and writes the snapshot; the seconds it reports and how far
-# it played (in %) go to the two variables.
-function(ovctl_play_file_to_end type file duration snapshot seconds_var played_var)
+# plays until the player says the file has ended (its position 100 %) and
+# writes the snapshot; the seconds it reports go to the variable.
+function(ovctl_play_file_to_end type file duration snapshot seconds_var)
   run_ovctl(0 out play-file --type ${type} ${file} ${window} --snapshot ${snapshot})
-  if(NOT out MATCHES "([0-9]+) s long; played to ([0-9]+)\\.[0-9] %.*, the end")
+  if(NOT out MATCHES "([0-9]+) s long; played from 0\\.0 % to 100\\.0 % \\(([0-9.]+) s\\) at speed 1x, the end")
     message(FATAL_ERROR "ovctl play-file: ${out}")
   endif()
   set(seconds ${CMAKE_MATCH_1})
-  set(played ${CMAKE_MATCH_2})
   string(REGEX REPLACE "\\..*" "" whole_duration "${duration}")
   math(EXPR off "${seconds} - ${whole_duration}")
   if(off GREATER 1 OR off LESS -1)
     message(FATAL_ERROR "play-file says ${seconds} s, ffprobe ${duration} s")
   endif()
-  if(played LESS 95)
-    message(FATAL_ERROR "play-file ended at ${played} %")
-  endif()
+  expect_match("${out}" "snapshot: ${snapshot} \\([0-9]+x[0-9]+ JPEG" "play-file --snapshot")
   set(${seconds_var} ${seconds} PARENT_SCOPE)
-  set(${played_var} ${played} PARENT_SCOPE)
+endfunction()
+
+function(expect_in text needle what)
+  string(FIND "${text}" "${needle}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${what}: no \"${needle}\" in:\n${text}")
+  endif()
+endfunction()
+
+# ovctl_play_file_refusals(<type> <work folder> <a media file not of the type>)
+# A file the type's file playback does not open keeps the device layer's
+# code, and play-file adds the cause the file itself shows.
+function(ovctl_play_file_refusals type work foreign)
+  file(REMOVE_RECURSE ${work})
+  file(MAKE_DIRECTORY ${work}/folder)
+  file(WRITE ${work}/empty.rec "")
+  foreach(case "missing.rec|No such file or directory" "folder|it is a folder" "empty.rec|it is empty")
+    string(REPLACE "|" ";" case "${case}")
+    list(GET case 0 name)
+    list(GET case 1 cause)
+    run_ovctl(1 out play-file --type ${type} ${work}/${name} --seconds 1)
+    expect_in("${out}" "error -2005: cannot play \"${work}/${name}\": ${cause}" "play-file of ${name}")
+  endforeach()
+  run_ovctl(1 out play-file --type ${type} ${foreign} --seconds 1)
+  expect_in("${out}" "error -2005: cannot play \"${foreign}\": the \"${type}\" file playback does not read it"
+    "play-file of a file of another format")
+endfunction()
+
+# ovctl_play_file_damaged(<type> <recording> <work folder>)
+# A recording with 64 KiB in its middle overwritten plays to its end, and
+# whatever the player prints about the damage ends before the summary line.
+function(ovctl_play_file_damaged type recording work)
+  file(MAKE_DIRECTORY ${work})
+  set(damaged ${work}/damaged.rec)
+  file(COPY_FILE ${recording} ${damaged})
+  file(SIZE ${damaged} size)
+  math(EXPR middle "${size} / 2 / 65536")
+  execute_process(COMMAND sh -c "tr '\\\\000' '\\\\377' </dev/zero | head -c 65536 | dd of='${damaged}' bs=65536 seek=${middle} conv=notrunc 2>/dev/null"
+    RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "cannot damage ${damaged}")
+  endif()
+  run_ovctl(0 out play-file --type ${type} ${damaged} --speed 16)
+  if(NOT out MATCHES "(^|\n)${type} file \"[^\n]*\": [0-9]+ s long; played from 0\\.0 % to 100\\.0 %[^\n]*, the end\n")
+    message(FATAL_ERROR "the summary of a damaged file's play is not a line of its own:\n${out}")
+  endif()
 endfunction()

@@ -4,8 +4,9 @@
 # "file" channel behind smssim, watched through the client library by ovctl.
 # Checked by tools we did not write: ffprobe reads every frame ovctl counted,
 # and the bytes are the device's own, as ovctl reads them from the device
-# directly. Then a restart of the server while a stream runs: the stream comes
-# back by itself and ovctl counts one re-connection.
+# directly. A stream shown in a window holds one connection to the server.
+# Then a restart of the server while a stream runs: the stream comes back by
+# itself and ovctl counts one re-connection.
 #
 #   ovctl_sms_chain_test.sh <ovctl> <smssim> <clip.mp4> <work folder>
 set -euo pipefail
@@ -64,9 +65,40 @@ expect_prefix "H.264 of the file channel" "$work/file_relayed.h264" "$work/file_
 "$ovctl" sms-live "${login[@]}" "${recorder[@]}" --mode 2 --raw "$work/relayed.ps" --seconds 2 \
   >"$work/relayed_ps.txt" 2>&1 || fail "sms-live mode 2: $(cat "$work/relayed_ps.txt")"
 expect_eq "the relayed stream's first bytes" "$(head -c 4 "$work/relayed.ps")" "IMKH"
+# the recorder's own stream comes in blocks cut anywhere, counted as such
+grep -q "^[0-9]* blocks, " "$work/relayed_ps.txt" || fail "sms-live mode 2: $(cat "$work/relayed_ps.txt")"
 expect_prefix "the recorder's own stream" "$work/relayed.ps" "$work/device.ps"
 pictures=$(pictures_in mpeg "$work/relayed.ps")
 [ "$pictures" -ge 25 ] || fail "ffprobe reads only $pictures pictures in the relayed program stream"
+
+# --- a stream shown in a window comes over one connection: the login's is
+# closed once the stream runs, and no second stream is opened to count frames
+if [ -n "${DISPLAY:-}" ]; then
+  port=${sim_addr##*:}
+  "$ovctl" sms-live "${login[@]}" --id clip --window --record "$work/shown.ps" --seconds 60 >"$work/shown.txt" 2>&1 &
+  watcher=$!
+  connections=
+  for _ in $(seq 1 300); do
+    if [ -s "$work/shown.ps" ]; then
+      connections=$(ss -Htnp state established "( dport = :$port )" | grep -c "pid=$watcher," || true)
+      [ "$connections" = 1 ] && break
+    fi
+    sleep 0.1
+  done
+  kill -INT "$watcher"
+  wait "$watcher" || fail "sms-live --window: $(cat "$work/shown.txt")"
+  expect_eq "connections of sms-live --window to the server" "$connections" 1
+  grep -q "^[0-9]* bytes received, 0 re-connection(s)$" "$work/shown.txt" || fail "sms-live --window: $(cat "$work/shown.txt")"
+  grep -q "recording: $work/shown.ps" "$work/shown.txt" || fail "sms-live --window: $(cat "$work/shown.txt")"
+fi
+
+# --- a playback of a range ends at the range's end by itself (--seconds only
+# guards a hang)
+if [ -n "${DISPLAY:-}" ]; then
+  "$ovctl" sms-playback "${login[@]}" "${recorder[@]}" --window --from "2024-05-01 10:00:00" \
+    --to "2024-05-01 10:00:04" --seconds 120 >"$work/playback.txt" 2>&1 || fail "sms-playback: $(cat "$work/playback.txt")"
+  expect_eq "sms-playback of a range" "$(cat "$work/playback.txt")" "played up to 2024-05-01 10:00:03, the end"
+fi
 
 # --- a restart of the server while a stream runs
 "$ovctl" sms-live "${login[@]}" --id cam1 --raw "$work/restart.h264" --seconds 12 >"$work/restart.txt" 2>&1 &

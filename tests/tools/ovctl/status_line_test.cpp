@@ -69,11 +69,39 @@ TEST(StatusLine, LinesOfOthersGoAboveTheStatusLineWhichIsDrawnAgain) {
     EXPECT_LT(seen.find("dmx: without its end"), seen.find("summary")) << seen;
 }
 
-TEST(StatusLine, DoesNothingWhenStandardOutputIsNoTerminal) {
-    if (isatty(STDOUT_FILENO)) {
-        GTEST_SKIP() << "standard output is a terminal here";
+// Standard output elsewhere (a file, a pipe): the others' text passes as it
+// came, nothing is drawn, and a line they left open is ended before the
+// command's summary instead of carrying it.
+TEST(StatusLine, ElsewhereTextPassesAndAnOpenLineEndsBeforeTheSummary) {
+    int fds[2];
+    ASSERT_EQ(0, pipe(fds));
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[1]);
+        StatusLine line;
+        line.show("10 frames");
+        std::printf("dmx: a warning\n");
+        if (line.active()) {
+            std::printf("drawn\n");
+        }
+        std::printf("dmx: without its end");
+        line.finish();
+        std::printf("summary\n");
+        std::fflush(stdout);
+        _exit(0);
     }
-    StatusLine line;
-    EXPECT_FALSE(line.active());
-    line.show("ignored");
+    ASSERT_GT(pid, 0);
+    close(fds[1]);
+    std::string seen;
+    char chunk[512];
+    for (ssize_t n; (n = read(fds[0], chunk, sizeof chunk)) > 0;) {
+        seen.append(chunk, static_cast<size_t>(n));
+    }
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ("dmx: a warning\ndmx: without its end\nsummary\n", seen);
 }

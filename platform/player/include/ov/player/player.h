@@ -102,7 +102,8 @@ public:
     int32_t speedStep() const;
     // Stream time of the picture shown, from the first picture's time.
     uint64_t playedTimeMs() const;
-    // Files only: 0..1 of the file's time, and a seek to such a fraction.
+    // Files only: 0..1 of the file's time (1 once the file has been shown to its
+    // end), and a seek to such a fraction.
     bool playPosition(double* fraction) const;
     bool setPlayPosition(double fraction);
     // Files only: whole seconds from the first to past the last picture.
